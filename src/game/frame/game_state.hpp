@@ -1,0 +1,92 @@
+#pragma once
+// The run-time variables. GameState is the block that start-up and every new game set to zero;
+// zero is the right starting value of each field. Everything else outlives games.
+#include <cstdint>
+
+#include "game/display/text.hpp"
+#include "game/machine/machine.hpp"
+#include "game/machine/sound.hpp"
+
+using ControlMask = uint8_t;
+using ScoreUnits = uint16_t;  // 5 points each
+
+struct ExplosionQueue {
+    uint8_t head;  // invader slot, 0 = none (slot 0 is the ship, never queued)
+    uint8_t tail;
+};
+
+struct GameState {
+    uint8_t bios_chain_countdown;  // ticks until the next hand-off to the BIOS timer handler
+
+    ControlMask held_controls;     // game keys held down now
+    ControlMask toggled_controls;  // flips at every make code of its key
+
+    uint8_t digit_buffer[5];  // digits of the last number converted, most significant first
+
+    uint8_t play_hold;  // non-zero: no wave set-up, entry, saucer appearance or march
+
+    // The demo autopilot.
+    uint8_t autopilot_tracking;
+    uint8_t autopilot_target_column;
+    uint8_t autopilot_entry_direction;
+    uint8_t autopilot_entry_column;
+    uint8_t autopilot_target;        // slot
+    int8_t autopilot_scan_step;      // +1 or -1
+    uint8_t autopilot_scan_restart;  // slot
+
+    // The speaker sequencer.
+    uint8_t sound_playing;
+    const Note* tune_start;  // first note of the tune playing
+    const Note* next_note;   // the note to start at the next note change
+    uint8_t passes_left;
+
+    ScoreUnits score;
+    ScoreUnits extra_ship_progress;
+
+    int16_t formation_delay;  // ticks between sweeps
+    uint8_t formation_cursor; // slot
+
+    ExplosionQueue explosion_queue;
+
+    uint8_t invaders_left;
+    int8_t march_counter;
+    uint8_t march_state;
+    uint8_t march_events;
+    int8_t descent_steps;
+    uint8_t wave_number;
+    uint8_t entry_depth;
+
+    uint16_t hold_countdown;  // passes
+
+    uint8_t bombs_in_flight;
+
+    // The seven countdown timers, in the order pause_play saves them. Signed, wrapping; expired
+    // when 0 or below.
+    int16_t ship_timer;
+    int16_t formation_timer;
+    int16_t missile_timer;
+    int16_t bomb_timer;
+    int16_t bomb_drop_timer;
+    int16_t saucer_timer;
+    int16_t note_timer;
+};
+
+extern GameState state;
+
+void zero_game_state();
+
+// ---- Outside GameState: these keep their values for the whole run ----------------------------
+extern uint8_t game_counter;  // +1 per game, wraps; its parity picks the attract colours
+extern uint16_t random_state;
+extern uint16_t reseed_counter;
+extern uint8_t demo_mode;
+extern const char default_initials[4];  // "QVZ"
+extern ScoreUnits high_score;
+extern char initials_characters[4];  // the three initials shown beside the high score
+extern const TextRecord initials_record;
+extern uint8_t colour_monitor;
+extern machine::Handler previous_keyboard_vector;
+extern machine::Handler previous_timer_vector;
+
+// Every variable back to its value when the program is loaded, for a fresh start and for tests.
+void load_game_variables();

@@ -1,0 +1,72 @@
+#pragma once
+// The PC as its owner sees it: power it on, give it a host, press its keys, look at its screen
+// and listen to its speaker. The game reaches the same machine through src/game/machine.
+#include <cstdint>
+
+#include "pc/host_port.hpp"
+
+namespace pc {
+
+constexpr uint32_t PIT_INPUT_HZ = 1'193'182;
+
+// Every chip, the memory and the clock as a PC has them when the BIOS hands over: the BIOS's
+// own timer and keyboard handlers in vectors 8 and 9, PIT channel 0 at the BIOS rate (count
+// 65,536, mode 3, low then high byte), the speaker gate closed, mode 3 text not modelled (the game
+// sets its graphics mode at once), an empty key buffer, interrupts disabled. No host attached.
+void power_on();
+
+// The host the service points call; nullptr for none (unit tests step the clock themselves).
+void set_host(HostPort* host);
+
+// ---- The clock -------------------------------------------------------------------------------
+// Emulated time in PIT input cycles. Every cost the emulated processor pays is set here, scaled
+// by one speed setting; see clock.hpp for the table and the real lengths it gives.
+uint64_t now_cycles();
+uint64_t ticks();  // channel-0 periods completed since power-on: the headless contract's TICK
+// Runs emulated time forward by `cycles`, delivering every interrupt that falls due (tests).
+void advance(uint64_t cycles);
+// Runs emulated time forward to the next tick boundary, delivering interrupts (tests).
+void advance_to_next_tick();
+
+// ---- The keyboard ----------------------------------------------------------------------------
+struct PcKey {
+    uint8_t scan;   // set-1 make code
+    bool extended;  // sent with the 0xE0 prefix (the grey arrows, right Ctrl)
+};
+// A physical press or release. Takes effect at the next tick boundary, so that a tick number
+// places an event exactly; a held key repeats its make code as a real keyboard does.
+void key_press(PcKey key);
+void key_release(PcKey key);
+void release_all_keys();  // the window lost focus: nothing stays held
+
+// ---- What the host shows ----------------------------------------------------------------------
+const uint8_t* video_memory();   // the 16,384 bytes
+uint8_t cga_mode_control();      // port 0x3D8
+uint8_t cga_colour_select();     // port 0x3D9
+uint32_t video_generation();     // changes whenever video memory or a CGA register is written
+
+// ---- What the host hears ----------------------------------------------------------------------
+struct SpeakerState {
+    uint16_t count;  // PIT channel 2 count (0 means 65,536)
+    bool gate;       // port 0x61 bit 0
+    bool data;       // port 0x61 bit 1
+};
+class SpeakerSink {
+public:
+    virtual ~SpeakerSink() = default;
+    virtual void speaker_changed(uint64_t cycles, SpeakerState state) = 0;
+};
+void set_speaker_sink(SpeakerSink* sink);  // nullptr for none
+SpeakerState speaker_state();
+
+// ---- What the dump shows -----------------------------------------------------------------------
+struct BiosCursor {
+    uint8_t row;
+    uint8_t column;
+};
+BiosCursor bios_cursor();
+// The keys waiting in the BIOS buffer, oldest first (scan code << 8 | character); returns how many.
+int bios_key_buffer(uint16_t* keys, int capacity);
+uint8_t bios_video_mode();
+
+}  // namespace pc
