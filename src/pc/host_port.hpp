@@ -6,7 +6,7 @@
 namespace pc {
 
 class HostPort {
-public:
+  public:
     virtual ~HostPort() = default;
     // At every tick boundary (a channel-0 period of the PIT ends), before IRQ 0 is raised.
     // The host hands key presses and releases due by now to pc::keyboard_press/release here,

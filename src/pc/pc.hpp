@@ -40,10 +40,10 @@ void key_release(PcKey key);
 void release_all_keys();  // the window lost focus: nothing stays held
 
 // ---- What the host shows ----------------------------------------------------------------------
-const uint8_t* video_memory();   // the 16,384 bytes
-uint8_t cga_mode_control();      // port 0x3D8
-uint8_t cga_colour_select();     // port 0x3D9
-uint32_t video_generation();     // changes whenever video memory or a CGA register is written
+const uint8_t* video_memory();  // the 16,384 bytes
+uint8_t cga_mode_control();     // port 0x3D8
+uint8_t cga_colour_select();    // port 0x3D9
+uint32_t video_generation();    // changes whenever video memory or a CGA register is written
 
 // ---- What the host hears ----------------------------------------------------------------------
 struct SpeakerState {
@@ -52,7 +52,7 @@ struct SpeakerState {
     bool data;       // port 0x61 bit 1
 };
 class SpeakerSink {
-public:
+  public:
     virtual ~SpeakerSink() = default;
     virtual void speaker_changed(uint64_t cycles, SpeakerState state) = 0;
 };

@@ -7,7 +7,9 @@
 
 GameState state{};
 
-void zero_game_state() { state = GameState{}; }
+void zero_game_state() {
+    state = GameState{};
+}
 
 uint8_t game_counter = 0;
 uint16_t random_state = 0;

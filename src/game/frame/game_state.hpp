@@ -21,7 +21,9 @@ struct GameState {
     ControlMask held_controls;     // game keys held down now
     ControlMask toggled_controls;  // flips at every make code of its key
 
-    uint8_t digit_buffer[5];  // digits of the last number converted, most significant first
+    // Digits of the last number converted, most significant first. Six, not five: scores of
+    // 100,000 points and more (20,000 units and up) need a sixth digit to show whole.
+    uint8_t digit_buffer[6];
 
     uint8_t play_hold;  // non-zero: no wave set-up, entry, saucer appearance or march
 
@@ -43,8 +45,8 @@ struct GameState {
     ScoreUnits score;
     ScoreUnits extra_ship_progress;
 
-    int16_t formation_delay;  // ticks between sweeps
-    uint8_t formation_cursor; // slot
+    int16_t formation_delay;   // ticks between sweeps
+    uint8_t formation_cursor;  // slot
 
     ExplosionQueue explosion_queue;
 

@@ -13,11 +13,11 @@ struct SkillParameters {
 };
 
 constexpr std::array<SkillParameters, 5> SKILL_TABLE{{
-    {3, 15, 8, 1, 3, 2},     // 1, expert
-    {3, 25, 10, 3, 7, 3},    // 2
-    {3, 29, 14, 15, 7, 5},   // 3, average
-    {4, 31, 20, 31, 7, 8},   // 4
-    {5, 32, 30, 255, 7, 11}, // 5, novice
+    {3, 15, 8, 1, 3, 2},      // 1, expert
+    {3, 25, 10, 3, 7, 3},     // 2
+    {3, 29, 14, 15, 7, 5},    // 3, average
+    {4, 31, 20, 31, 7, 8},    // 4
+    {5, 32, 30, 255, 7, 11},  // 5, novice
 }};
 
 // The parameters in force; outlives games. Level 3 at load.

@@ -7,7 +7,7 @@
 #include "game/play/objects.hpp"
 
 class VariableVisitor {
-public:
+  public:
     virtual ~VariableVisitor() = default;
     virtual void number(const char* name, int64_t value) = 0;
     virtual void text(const char* name, const char* value) = 0;

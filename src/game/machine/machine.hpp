@@ -20,8 +20,8 @@ void set_vector(uint8_t number, Handler handler);
 void wait_for_interrupt();
 
 // ---- Time the processor spends ----------------------------------------------------------------
-void play_pass();                         // one pass of the play loop
-void empty_loop(uint32_t iterations);     // an empty count-down loop of that many iterations
+void play_pass();                      // one pass of the play loop
+void empty_loop(uint32_t iterations);  // an empty count-down loop of that many iterations
 
 // ---- Ports ------------------------------------------------------------------------------------
 uint8_t in(uint16_t port);
@@ -33,11 +33,11 @@ uint8_t& video(uint16_t offset);
 uint16_t video_word(uint16_t offset);  // little-endian word at offset, offset + 1
 
 // ---- BIOS video service, interrupt 10h ----------------------------------------------------------
-void int10_set_mode(uint8_t mode);                        // AH=00h: mode 4 or 5; clears the screen
-void int10_set_cursor(uint8_t row, uint8_t column);       // AH=02h, display page 0
-void int10_teletype(uint8_t character, uint8_t colour);   // AH=0Eh in graphics mode
-void int10_set_background(uint8_t colour);                // AH=0Bh, BH=0
-void int10_select_palette(uint8_t value);                 // AH=0Bh, BH=1: lowest bit is the palette
+void int10_set_mode(uint8_t mode);                       // AH=00h: mode 4 or 5; clears the screen
+void int10_set_cursor(uint8_t row, uint8_t column);      // AH=02h, display page 0
+void int10_teletype(uint8_t character, uint8_t colour);  // AH=0Eh in graphics mode
+void int10_set_background(uint8_t colour);               // AH=0Bh, BH=0
+void int10_select_palette(uint8_t value);                // AH=0Bh, BH=1: lowest bit is the palette
 
 // ---- BIOS keyboard service, interrupt 16h -------------------------------------------------------
 // Keys are scan code << 8 | character.

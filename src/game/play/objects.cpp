@@ -25,4 +25,6 @@ constexpr ObjectTable loaded_table() {
 
 ObjectTable object_table = loaded_table();
 
-void load_object_table() { object_table = loaded_table(); }
+void load_object_table() {
+    object_table = loaded_table();
+}

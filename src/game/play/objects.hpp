@@ -21,21 +21,21 @@ constexpr uint8_t OBJ_DYING = 0x02;     // running its dying sequence
 constexpr uint8_t OBJ_CAN_FIRE = 0x04;  // the lowest living invader of a column
 
 struct GameObject {
-    uint8_t kind;           // fixed by the slot
-    uint8_t anim_reload;    // calls of animate_object between frame changes; 3 everywhere
-    uint8_t flags;          // OBJ_*
-    int8_t heading;         // saucer: +1 right, -1 left
-    uint16_t screen_offset; // top-left byte of the current frame
-    uint8_t row;            // scan line of the top edge
-    uint8_t column;         // byte column of the left edge
-    const Sprite* frame;    // the frame shown; also the object's rectangle
-    uint8_t anim_count;     // countdown of animate_object, read as signed
-    uint16_t value;         // ScoreUnits when destroyed
-    uint16_t timer;         // per kind
-    uint16_t counter;       // per kind
-    uint8_t count;          // per kind (the ship's reserve count is read as signed)
-    uint8_t steps;          // steps left of a dying sequence, read as signed
-    uint16_t link;          // ship: a ScreenOffset; invader: next slot in the explosion queue, 0 none
+    uint8_t kind;            // fixed by the slot
+    uint8_t anim_reload;     // calls of animate_object between frame changes; 3 everywhere
+    uint8_t flags;           // OBJ_*
+    int8_t heading;          // saucer: +1 right, -1 left
+    uint16_t screen_offset;  // top-left byte of the current frame
+    uint8_t row;             // scan line of the top edge
+    uint8_t column;          // byte column of the left edge
+    const Sprite* frame;     // the frame shown; also the object's rectangle
+    uint8_t anim_count;      // countdown of animate_object, read as signed
+    uint16_t value;          // ScoreUnits when destroyed
+    uint16_t timer;          // per kind
+    uint16_t counter;        // per kind
+    uint8_t count;           // per kind (the ship's reserve count is read as signed)
+    uint8_t steps;           // steps left of a dying sequence, read as signed
+    uint16_t link;  // ship: a ScreenOffset; invader: next slot in the explosion queue, 0 none
 };
 
 constexpr uint8_t SLOT_SHIP = 0;
@@ -54,12 +54,27 @@ using ObjectTable = std::array<GameObject, OBJECT_COUNT>;
 // Lives for the whole run; never cleared again after load.
 extern ObjectTable object_table;
 
-inline GameObject& ship() { return object_table[SLOT_SHIP]; }
-inline GameObject& missile() { return object_table[SLOT_MISSILE]; }
-inline GameObject& saucer() { return object_table[SLOT_SAUCER]; }
+inline GameObject& ship() {
+    return object_table[SLOT_SHIP];
+}
+inline GameObject& missile() {
+    return object_table[SLOT_MISSILE];
+}
+inline GameObject& saucer() {
+    return object_table[SLOT_SAUCER];
+}
 inline uint8_t slot_of(const GameObject& object) {
     return static_cast<uint8_t>(&object - object_table.data());
 }
 
 // Every record back to its state at program load: its kind, anim_reload 3, anim_count 3.
 void load_object_table();
+
+// What a move's contact byte belongs to: the first active record in slot order whose current
+// frame holds the point, the mover itself skipped. `object` is meaningful unless KIND_NONE.
+struct Contact {
+    ObjectKind kind;
+    GameObject* object;
+};
+Contact resolve_contact(const GameObject& mover, uint16_t contact);
+bool object_contains(const GameObject& object, uint8_t row, uint8_t column);

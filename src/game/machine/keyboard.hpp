@@ -1,0 +1,20 @@
+#pragma once
+// The game keys, read straight from the keyboard controller, and the BIOS key buffer.
+#include <array>
+#include <cstdint>
+
+constexpr uint8_t CTL_LEFT = 0x01;   // Left arrow, keypad 4
+constexpr uint8_t CTL_RIGHT = 0x02;  // Right arrow, keypad 6
+constexpr uint8_t CTL_UP = 0x04;     // Up arrow, keypad 8
+constexpr uint8_t CTL_DOWN = 0x08;   // Down arrow, keypad 2
+constexpr uint8_t CTL_FIRE = 0x10;   // Space
+constexpr uint8_t CTL_PAUSE = 0x20;  // Scroll Lock (toggled)
+constexpr uint8_t CTL_QUIET = 0x40;  // Q (toggled)
+constexpr uint8_t CTL_END = 0x80;    // Esc
+
+void keyboard_handler();  // interrupt 9; never called directly
+
+// Takes at most one key from the BIOS buffer; true when it found one (stored in *key if given).
+bool poll_key(uint16_t* key = nullptr);
+void flush_keys();    // poll_key until it finds nothing
+uint16_t wait_key();  // waits for a key and takes it: scan code << 8 | character
