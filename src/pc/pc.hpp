@@ -9,11 +9,18 @@ namespace pc {
 
 constexpr uint32_t PIT_INPUT_HZ = 1'193'182;
 
+// The channel-0 count at the moment of power-on when the host does not choose one: a fixed start
+// time, so that runs repeat.
+constexpr uint16_t DEFAULT_START_COUNT = 0x3C5A;
+
 // Every chip, the memory and the clock as a PC has them when the BIOS hands over: the BIOS's
-// own timer and keyboard handlers in vectors 8 and 9, PIT channel 0 at the BIOS rate (count
-// 65,536, mode 3, low then high byte), the speaker gate closed, mode 3 text not modelled (the game
-// sets its graphics mode at once), an empty key buffer, interrupts disabled. No host attached.
-void power_on();
+// own timer and keyboard handlers in vectors 8 and 9, PIT channel 0 at the BIOS rate (reload
+// 65,536, low then high byte access, counting down by one, so that every count can be read),
+// the speaker gate closed, a cleared video buffer, an empty key buffer, interrupts disabled, no
+// host attached. `channel0_count` is the running count at cycle 0; port reads cost no time, so
+// the game's two unlatched reads at start-up return its low then its high byte: the seed is this
+// count with its bytes exchanged (how a host honours --seed).
+void power_on(uint16_t channel0_count = DEFAULT_START_COUNT);
 
 // The host the service points call; nullptr for none (unit tests step the clock themselves).
 void set_host(HostPort* host);
