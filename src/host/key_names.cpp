@@ -78,41 +78,56 @@ constexpr std::array<UsageKey, 68> USAGE_KEYS{{
     {56, {0x35, false}},  // /
     {57, {0x3A, false}},  // Caps Lock
     {58, {0x3B, false}},  // F1 .. F10
-    {59, {0x3C, false}},  {60, {0x3D, false}},  {61, {0x3E, false}},  {62, {0x3F, false}},
-    {63, {0x40, false}},  {64, {0x41, false}},  {65, {0x42, false}},  {66, {0x43, false}},
-    {67, {0x44, false}},  {71, PC_SCROLL_LOCK},  // Scroll Lock
-    {72, PC_SCROLL_LOCK},                        // Pause: stands in for Scroll Lock
-    {73, {0x52, true}},                          // Insert
-    {74, {0x47, true}},                          // Home
-    {75, {0x49, true}},                          // Page Up
-    {76, {0x53, true}},                          // Delete
-    {77, {0x4F, true}},                          // End
-    {78, {0x51, true}},                          // Page Down
-    {79, {0x4D, true}},                          // Right
-    {80, {0x4B, true}},                          // Left
-    {81, {0x50, true}},                          // Down
-    {82, {0x48, true}},                          // Up
-    {83, {0x45, false}},                         // Num Lock
-    {84, {0x35, true}},                          // keypad /
-    {85, {0x37, false}},                         // keypad *
-    {86, {0x4A, false}},                         // keypad -
-    {87, {0x4E, false}},                         // keypad +
-    {88, {0x1C, true}},                          // keypad Enter
-    {89, {0x4F, false}},                         // keypad 1 .. 9, 0, .
-    {90, {0x50, false}},  {91, {0x51, false}},  {92, {0x4B, false}},  {93, {0x4C, false}},
-    {94, {0x4D, false}},  {95, {0x47, false}},  {96, {0x48, false}},  {97, {0x49, false}},
-    {98, {0x52, false}},  {99, {0x53, false}},  {100, {0x56, false}},  // the extra key beside left
-                                                                       // Shift on ISO keyboards
-    {224, PC_LEFT_CTRL},                                               // left Ctrl
-    {225, PC_LEFT_SHIFT},                                              // left Shift
-    {226, {0x38, false}},                                              // left Alt
-    {227, {0x5B, true}},                                               // left GUI
-    {228, {0x1D, true}},                                               // right Ctrl
-    {229, {0x36, false}},                                              // right Shift
-    {230, {0x38, true}},                                               // right Alt
-    {231, {0x5C, true}},                                               // right GUI
-    {101, {0x5D, true}},                                               // Menu
-    {70, {0x37, true}},  // Print Screen, as its E0 37 part
+    {59, {0x3C, false}},
+    {60, {0x3D, false}},
+    {61, {0x3E, false}},
+    {62, {0x3F, false}},
+    {63, {0x40, false}},
+    {64, {0x41, false}},
+    {65, {0x42, false}},
+    {66, {0x43, false}},
+    {67, {0x44, false}},
+    {71, PC_SCROLL_LOCK},  // Scroll Lock
+    {72, PC_SCROLL_LOCK},  // Pause: stands in for Scroll Lock
+    {73, {0x52, true}},    // Insert
+    {74, {0x47, true}},    // Home
+    {75, {0x49, true}},    // Page Up
+    {76, {0x53, true}},    // Delete
+    {77, {0x4F, true}},    // End
+    {78, {0x51, true}},    // Page Down
+    {79, {0x4D, true}},    // Right
+    {80, {0x4B, true}},    // Left
+    {81, {0x50, true}},    // Down
+    {82, {0x48, true}},    // Up
+    {83, {0x45, false}},   // Num Lock
+    {84, {0x35, true}},    // keypad /
+    {85, {0x37, false}},   // keypad *
+    {86, {0x4A, false}},   // keypad -
+    {87, {0x4E, false}},   // keypad +
+    {88, {0x1C, true}},    // keypad Enter
+    {89, {0x4F, false}},   // keypad 1 .. 9, 0, .
+    {90, {0x50, false}},
+    {91, {0x51, false}},
+    {92, {0x4B, false}},
+    {93, {0x4C, false}},
+    {94, {0x4D, false}},
+    {95, {0x47, false}},
+    {96, {0x48, false}},
+    {97, {0x49, false}},
+    {98, {0x52, false}},
+    {99, {0x53, false}},
+    {100, {0x56, false}},  // the extra key beside left
+                           // Shift on ISO keyboards
+    {224, PC_LEFT_CTRL},   // left Ctrl
+    {225, PC_LEFT_SHIFT},  // left Shift
+    {226, {0x38, false}},  // left Alt
+    {227, {0x5B, true}},   // left GUI
+    {228, {0x1D, true}},   // right Ctrl
+    {229, {0x36, false}},  // right Shift
+    {230, {0x38, true}},   // right Alt
+    {231, {0x5C, true}},   // right GUI
+    {101, {0x5D, true}},   // Menu
+    {70, {0x37, true}},    // Print Screen, as its E0 37 part
 }};
 
 constexpr int USAGE_A = 4;
