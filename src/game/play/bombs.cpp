@@ -1,7 +1,5 @@
 #include "game/play/bombs.hpp"
 
-#include <array>
-
 #include "game/assets/sprites.hpp"
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
@@ -23,34 +21,29 @@ constexpr uint8_t MAX_DROP_SHIFT = 5;       // byte columns to the right of the 
 constexpr ScreenOffset DROP_BELOW_INVADER = 8 * BYTES_PER_LINE;
 
 // What a falling bomb does to the object its leading line ran into.
-// None of them needs the record found, only the bomb itself.
-using BombReaction = void (*)(GameObject& bomb);
-
-void falls_on(GameObject&) {}
-
-void destroys_ship(GameObject& bomb) {
+void destroys_ship(GameObject& bomb, GameObject&) {
     ship_lost();
     remove_bomb(bomb);
 }
 
 // No tune and no score: the missile is simply gone.
-void destroys_missile(GameObject& bomb) {
+void destroys_missile(GameObject& bomb, GameObject&) {
     missile_remove();
     remove_bomb(bomb);
 }
 
 // On an invader the bomb ends harmlessly; on a shield its erase takes a bite.
-void stops(GameObject& bomb) {
+void stops(GameObject& bomb, GameObject&) {
     remove_bomb(bomb);
 }
 
-constexpr std::array<BombReaction, 7> BOMB_REACTIONS{{
-    falls_on,          // KIND_NONE
+constexpr ReactionTable BOMB_REACTIONS{{
+    nullptr,           // KIND_NONE: the bomb falls on
     destroys_ship,     // KIND_SHIP
     destroys_missile,  // KIND_MISSILE
     stops,             // KIND_INVADER
-    falls_on,          // KIND_BOMB: bombs pass through each other
-    falls_on,          // KIND_SAUCER
+    nullptr,           // KIND_BOMB: bombs pass through each other
+    nullptr,           // KIND_SAUCER
     stops,             // KIND_SHIELD
 }};
 
@@ -109,7 +102,8 @@ void bomb_step() {
         MoveResult moved = move_down(frame, bomb.screen_offset);
         bomb.screen_offset = moved.new_offset;
         if (moved.contact == 0) continue;
-        BOMB_REACTIONS[resolve_contact(bomb, moved.contact).kind](bomb);
+        Contact found = resolve_contact(bomb, moved.contact);
+        if (Reaction react = BOMB_REACTIONS[found.kind]) react(bomb, *found.object);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "game/play/saucer.hpp"
 
-#include <array>
-
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
 #include "game/display/drawing.hpp"
@@ -31,32 +29,28 @@ constexpr int16_t HIT_PAUSE_TICKS = 160;  // from the hit to the first display s
 constexpr int16_t DISPLAY_STEP_TICKS = 75;
 
 // What the flying saucer does to the object it ran into.
-using SaucerReaction = void (*)();
-
-void flies_on() {}
-
-void destroys_ship() {
+void destroys_ship(GameObject&, GameObject&) {
     ship_lost();
     saucer_hit();
 }
 
-void meets_missile() {
+void meets_missile(GameObject&, GameObject&) {
     saucer_hit();
     missile_remove();
 }
 
-void vanishes() {
+void vanishes(GameObject&, GameObject&) {
     saucer_remove();  // nothing is scored
 }
 
-constexpr std::array<SaucerReaction, 7> SAUCER_REACTIONS{{
-    flies_on,       // KIND_NONE
+constexpr ReactionTable SAUCER_REACTIONS{{
+    nullptr,        // KIND_NONE: the saucer flies on
     destroys_ship,  // KIND_SHIP
     meets_missile,  // KIND_MISSILE
     vanishes,       // KIND_INVADER
-    flies_on,       // KIND_BOMB
-    flies_on,       // KIND_SAUCER: cannot occur
-    flies_on,       // KIND_SHIELD
+    nullptr,        // KIND_BOMB
+    nullptr,        // KIND_SAUCER: cannot occur
+    nullptr,        // KIND_SHIELD
 }};
 
 // The saucer has no frame until its first launch of the run, and the idle animation still
@@ -152,7 +146,8 @@ void saucer_step() {
         start_tune_if_idle(TUNE_SAUCER);
         return;
     }
-    SAUCER_REACTIONS[resolve_contact(s, moved.contact).kind]();
+    Contact found = resolve_contact(s, moved.contact);
+    if (Reaction react = SAUCER_REACTIONS[found.kind]) react(s, *found.object);
 }
 
 void saucer_hit() {
