@@ -244,6 +244,7 @@ TEST_F(SaucerTest, AnInvaderMakesTheSaucerVanishWithoutScore) {
     place_object(invader, at(SAUCER_ROW, 36));
     invader.flags = OBJ_ACTIVE;
     invader.frame = &kSolidBlock;
+    draw_sprite(invader.frame, invader.screen_offset);
     flying(+1, 30, SPR_SAUCER_B);
 
     step();
