@@ -26,7 +26,7 @@ class PcTest : public ::testing::Test {
 // The bytes the keyboard controller delivered, recorded by a handler in front of the BIOS's.
 class KeyboardBytes {
   public:
-    KeyboardBytes() {
+    void install() {
         bytes_.clear();
         bios_handler_ = pc::ivt::get(0x09);
         pc::ivt::set(0x09, &record);
