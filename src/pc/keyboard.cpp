@@ -22,6 +22,7 @@ int events_size = 0;
 constexpr int KEY_SLOTS = 256;  // scan codes 0..127, plain and extended
 std::array<bool, KEY_SLOTS> held{};
 
+bool break_pressed = false;  // Scroll Lock went down as Ctrl+Break: its release sends nothing
 bool repeating = false;
 PcKey repeat_key{};
 uint64_t repeat_due_cycles = 0;
@@ -61,6 +62,7 @@ void apply_press(PcKey key, uint64_t now_cycles) {
     }
     if (same(key, {SCAN_SCROLL_LOCK, false}) && ctrl_held()) {
         send_bytes(CTRL_BREAK_BYTES);
+        break_pressed = true;
         return;
     }
     send_code(key, true);
@@ -74,7 +76,10 @@ void apply_release(PcKey key) {
     held[slot(key)] = false;
     if (repeating && same(key, repeat_key)) repeating = false;
     if (same(key, KEY_PAUSE)) return;
-    if (same(key, {SCAN_SCROLL_LOCK, false}) && ctrl_held()) return;  // Break has no break code
+    if (same(key, {SCAN_SCROLL_LOCK, false}) && break_pressed) {
+        break_pressed = false;  // Break has no break code, even if Ctrl went up first
+        return;
+    }
     send_code(key, false);
 }
 
@@ -98,6 +103,7 @@ void reset() {
     events_head = 0;
     events_size = 0;
     held.fill(false);
+    break_pressed = false;
     repeating = false;
 }
 

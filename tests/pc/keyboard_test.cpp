@@ -116,8 +116,8 @@ TEST_F(KeyboardTest, PauseAndCtrlBreakSendTheirSequencesOnPressOnly) {
     recorder.clear();
     pc::key_press(kLeftCtrl);
     pc::key_press(kScrollLock);
+    pc::key_release(kLeftCtrl);  // Ctrl up first: Scroll Lock's release still sends nothing
     pc::key_release(kScrollLock);
-    pc::key_release(kLeftCtrl);
     pc::advance_to_next_tick();
     EXPECT_EQ(recorder.bytes(), (Bytes{0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}));
 }
