@@ -18,7 +18,7 @@ uint32_t speed_percent() {
 }
 
 uint64_t scaled(uint64_t base_cycles) {
-    if (speed == default_speed_percent) return base_cycles;
+    if (speed == default_speed_percent || base_cycles == 0) return base_cycles;
     return std::max<uint64_t>(base_cycles * default_speed_percent / speed, 1);
 }
 

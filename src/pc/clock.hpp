@@ -37,7 +37,8 @@ constexpr uint32_t set_colour_cost_cycles = 12;
 constexpr uint32_t set_mode_cost_cycles = 6000;
 
 // The one speed setting: 100 is the early PC above; 200 a processor twice as fast (every cost
-// halved). Costs never drop below one cycle, so every service point moves time.
+// halved). A cost never drops below one cycle, so every service point that costs anything at
+// all still moves time.
 constexpr uint32_t default_speed_percent = 100;
 void set_speed_percent(uint32_t percent);
 uint32_t speed_percent();
