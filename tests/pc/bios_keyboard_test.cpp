@@ -114,6 +114,10 @@ TEST_F(BiosKeyboardTest, LockKeysToggleOncePerPress) {
     tap({0x48, false});
     tap({0x48, true});
     EXPECT_EQ(buffered(), (Keys{0x4838, 0x4800}));  // keypad 8 a digit; the grey Up still Up
+    drain();
+    tap({0x3A, false});  // Caps Lock: letters upper case, and Shift makes them lower again
+    tap({0x1E, false});
+    EXPECT_EQ(tap_with(kLeftShift, {0x1E, false}), (Keys{0x1E41, 0x1E61}));
 }
 
 TEST_F(BiosKeyboardTest, FifteenKeysFitAndTheSixteenthIsDropped) {

@@ -72,6 +72,15 @@ TEST_F(BiosVideoTest, TeletypeDrawsTheGlyphInBothBanksInItsColour) {
     expect_cell(3 * 320 + 7 * 2, ' ', 1);
 }
 
+TEST_F(BiosVideoTest, ColourBit7XorsTheGlyphOn) {
+    pc::bios::set_cursor(0, 0);
+    pc::bios::teletype('H', 0x83);
+    expect_cell(0, 'H', 3);
+    pc::bios::set_cursor(0, 0);
+    pc::bios::teletype('H', 0x83);  // twice: gone again
+    expect_cell(0, ' ', 3);
+}
+
 TEST_F(BiosVideoTest, ColumnsOfFortyAndAboveAreComputedTheSameWay) {
     pc::bios::set_cursor(1, 77);  // the initials' place: row 1, column 77
     print("QVZ", 3);
