@@ -28,36 +28,35 @@ constexpr uint16_t LAUNCH_DISPLACEMENT = 5 * BYTES_PER_LINE - 3;
 constexpr ScreenOffset TOP_LIMIT_OFFSET = 800;
 
 // ---- What the missile does to the object it ran into --------------------------------------------
-using Reaction = void (*)(GameObject* found);
+// Same shape as the other movers' tables: nullptr means the missile keeps its place and flies on.
+using Reaction = void (*)(GameObject& mover, GameObject& found);
 
-void fly_on(GameObject*) {}
-
-void strike_invader(GameObject* invader) {
-    invader_hit(*invader);  // a dying invader scores nothing, but still stops the missile
+void strike_invader(GameObject&, GameObject& invader) {
+    invader_hit(invader);  // a dying invader scores nothing, but still stops the missile
     missile_remove();
 }
 
-void strike_bomb(GameObject* bomb) {
-    remove_bomb(*bomb);
+void strike_bomb(GameObject&, GameObject& bomb) {
+    remove_bomb(bomb);
     start_tune(TUNE_MISSILE_STOPPED);
     missile_remove();
 }
 
-void strike_saucer(GameObject*) {
+void strike_saucer(GameObject&, GameObject&) {
     saucer_hit();
     missile_remove();
 }
 
 // The removal's erase takes the byte of the shield that the missile had just covered.
-void strike_shield(GameObject*) {
+void strike_shield(GameObject&, GameObject&) {
     start_tune(TUNE_MISSILE_STOPPED);
     missile_remove();
 }
 
 constexpr std::array<Reaction, 7> MISSILE_REACTIONS{{
-    fly_on,          // KIND_NONE: stray pixels, such as a hit saucer's value digits
-    fly_on,          // KIND_SHIP
-    fly_on,          // KIND_MISSILE: never found, the mover is skipped
+    nullptr,         // KIND_NONE: stray pixels, such as a hit saucer's value digits
+    nullptr,         // KIND_SHIP
+    nullptr,         // KIND_MISSILE: never found, the mover is skipped
     strike_invader,  // KIND_INVADER
     strike_bomb,     // KIND_BOMB
     strike_saucer,   // KIND_SAUCER
@@ -126,7 +125,7 @@ void missile_step() {
     m.screen_offset = moved.new_offset;
     if (moved.contact == 0) return;
     const Contact found = resolve_contact(m, moved.contact);
-    MISSILE_REACTIONS[found.kind](found.object);
+    if (const auto react = MISSILE_REACTIONS[found.kind]) react(m, *found.object);
 }
 
 void missile_remove() {

@@ -51,36 +51,35 @@ void halve_ship_timer() {
 }
 
 // ---- What the ship does to the object it ran into -----------------------------------------------
-using Reaction = void (*)(GameObject* found);
+// Same shape as the other movers' tables: nullptr means the ship just goes on.
+using Reaction = void (*)(GameObject& mover, GameObject& found);
 
-void nothing(GameObject*) {}
-
-void crash_into_invader(GameObject* invader) {
-    invader_hit(*invader);
+void crash_into_invader(GameObject&, GameObject& invader) {
+    invader_hit(invader);
     ship_lost();
 }
 
-void crash_into_bomb(GameObject* bomb) {
-    remove_bomb(*bomb);
+void crash_into_bomb(GameObject&, GameObject& bomb) {
+    remove_bomb(bomb);
     ship_lost();
 }
 
-void crash_into_saucer(GameObject*) {
+void crash_into_saucer(GameObject&, GameObject&) {
     saucer_hit();
     ship_lost();
 }
 
 // A shield does not destroy the ship, it only holds it back.
-void bump_into_shield(GameObject*) {
+void bump_into_shield(GameObject&, GameObject&) {
     state.ship_timer = static_cast<int16_t>(static_cast<uint16_t>(state.ship_timer) +
                                             SHIELD_BUMP_STEPS * skill.ship_step_delay);
     start_tune(TUNE_SHIELD_BUMP);
 }
 
 constexpr std::array<Reaction, 7> SHIP_REACTIONS{{
-    nothing,             // KIND_NONE
-    nothing,             // KIND_SHIP: never found, the mover is skipped
-    nothing,             // KIND_MISSILE
+    nullptr,             // KIND_NONE
+    nullptr,             // KIND_SHIP: never found, the mover is skipped
+    nullptr,             // KIND_MISSILE
     crash_into_invader,  // KIND_INVADER
     crash_into_bomb,     // KIND_BOMB
     crash_into_saucer,   // KIND_SAUCER
@@ -186,7 +185,7 @@ void ship_step() {
     if (contact != 0) {
         // The contact ends the step: the ship stays where the move that sensed it put it.
         const Contact found = resolve_contact(s, contact);
-        SHIP_REACTIONS[found.kind](found.object);
+        if (const auto react = SHIP_REACTIONS[found.kind]) react(s, *found.object);
         return;
     }
     if (position_word(s) == s.counter) draw_sprite(frame, s.screen_offset);
