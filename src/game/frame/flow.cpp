@@ -1,14 +1,138 @@
-// Placeholder: the module's owner replaces this file whole.
 #include "game/frame/flow.hpp"
-#include "game/machine/machine.hpp"
+
+#include "game/display/geometry.hpp"
+#include "game/display/score.hpp"
+#include "game/display/text.hpp"
+#include "game/frame/game_state.hpp"
+#include "game/frame/skill.hpp"
+#include "game/frame/start_up.hpp"
+#include "game/machine/keyboard.hpp"
+#include "game/play/bombs.hpp"
+#include "game/play/explosions.hpp"
+#include "game/play/formation.hpp"
+#include "game/play/missile.hpp"
+#include "game/play/objects.hpp"
+#include "game/play/saucer.hpp"
+#include "game/play/ship.hpp"
+#include "game/screens/controls.hpp"
+#include "game/screens/game_over.hpp"
+#include "game/screens/intro.hpp"
+
+namespace {
+
+constexpr int16_t END_GAME_WAIT_TICKS = 500;
+
+}  // namespace
 
 void attract_cycle() {
-    for (;;) machine::wait_for_interrupt();
+    for (;;) {
+        set_colour_scheme(game_counter);
+        clear_screen();
+        flush_keys();
+        show_intro();
+        clear_screen();
+        show_controls_screen();
+        if (skill_menu() == MENU_QUIT) restart_machine();
+        clear_screen();
+        new_game();
+        add_score(0);
+        show_high_score();
+        play_loop();
+    }
 }
-void new_game() {}
-void play_loop() {}
-void invasion_sequence() {}
-void end_game() {}
-void pause_play() {}
-void update_hold() {}
-void set_hold() {}
+
+void new_game() {
+    zero_game_state();
+    missile_reset();
+    saucer_reset();
+    ship_reset();
+    reset_bombs();
+    for (uint16_t i = 0; i < skill.ships_per_game; ++i) ship_add_reserve();
+    ++game_counter;
+}
+
+void play_loop() {
+    for (;; machine::play_pass()) {
+        if (state.toggled_controls & CTL_PAUSE) {
+            pause_play();
+            continue;
+        }
+        if (state.held_controls & CTL_END) return;
+        if (state.play_hold == 0) {
+            wave_setup();
+            if (!ship_deploy()) {
+                end_game();
+                return;
+            }
+            saucer_appear();
+            if (formation_march()) {
+                invasion_sequence();
+                end_game();
+                return;
+            }
+        }
+        missile_fire_check();
+        ship_step();
+        missile_step();
+        bomb_step();
+        saucer_step();
+        explosions_step();
+        poll_key();
+        update_hold();
+    }
+}
+
+void invasion_sequence() {
+    do {
+        ship_lost();
+        while (ship().flags != 0) {
+            ship_step();
+            poll_key();
+        }
+    } while (ship_deploy());
+}
+
+void end_game() {
+    state.ship_timer = END_GAME_WAIT_TICKS;
+    // The tick lowers the timer one at a time, so this wait cannot step over 0.
+    while (state.ship_timer != 0) machine::wait_for_interrupt();
+    add_score(0);
+    show_high_score();
+    game_over_screen();
+}
+
+void pause_play() {
+    // Each timer is saved and restored as one word while the ticks go on counting them down, so
+    // every object resumes with the time it had left when the pause began.
+    const int16_t saved[7] = {state.ship_timer, state.formation_timer, state.missile_timer,
+                              state.bomb_timer, state.bomb_drop_timer, state.saucer_timer,
+                              state.note_timer};
+    while (state.toggled_controls & CTL_PAUSE) poll_key();
+    state.ship_timer = saved[0];
+    state.formation_timer = saved[1];
+    state.missile_timer = saved[2];
+    state.bomb_timer = saved[3];
+    state.bomb_drop_timer = saved[4];
+    state.saucer_timer = saved[5];
+    state.note_timer = saved[6];
+}
+
+void update_hold() {
+    if (state.hold_countdown != 0) {
+        if (--state.hold_countdown == 0) {
+            state.hold_countdown = HOLD_PASSES;
+            state.play_hold = 0;
+        } else {
+            state.play_hold = 1;
+        }
+        return;
+    }
+    if (state.play_hold != 0) {
+        state.play_hold =
+            (ship().flags & OBJ_DYING) | missile().flags | state.bombs_in_flight | saucer().flags;
+    }
+}
+
+void set_hold() {
+    state.play_hold = 1;
+}

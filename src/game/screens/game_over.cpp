@@ -1,6 +1,106 @@
-// Placeholder: the module's owner replaces this file whole.
 #include "game/screens/game_over.hpp"
 
-void game_over_screen() {}
-void enter_initials() {}
-void type_default_initials() {}
+#include "game/assets/tunes.hpp"
+#include "game/display/blink.hpp"
+#include "game/display/score.hpp"
+#include "game/display/text.hpp"
+#include "game/frame/game_state.hpp"
+#include "game/machine/keyboard.hpp"
+#include "game/machine/machine.hpp"
+#include "game/machine/sound.hpp"
+
+namespace {
+
+constexpr uint8_t INITIALS_LENGTH = 3;
+constexpr uint8_t INITIALS_PROMPT = '_';
+constexpr int16_t GAME_OVER_WAIT = 4100;         // ticks
+constexpr uint32_t DEMO_INITIAL_DELAY = 65'536;  // empty-loop iterations
+constexpr uint8_t INITIALS_COLOUR = 3;
+constexpr uint8_t ENTER = 13;
+constexpr uint8_t BACKSPACE = 8;
+
+void draw(uint8_t character) {
+    machine::int10_teletype(character, INITIALS_COLOUR);
+}
+
+// A typed control character is stored as it is, but echoed as a blank cell: letting the teletype
+// act on a line feed or a bell would move the cursor off the initials' three cells.
+void echo(uint8_t character) {
+    draw(character < ' ' ? ' ' : character);
+}
+
+void cursor_to_initials() {
+    machine::int10_set_cursor(initials_record.row, initials_record.column);
+}
+
+}  // namespace
+
+const TextRecord new_high_score_record{3, 3, 0, "NEW HIGH SCORE!!!"};
+const TextRecord congratulations_record{
+    3, 4, 0, "CONGRATULATIONS!!!\r\nEnter your initials...\r\nThen press the ENTER key.\r\n"};
+const TextRecord game_over_record{2, 3, 15, "GAME OVER"};
+
+void game_over_screen() {
+    if (state.score > high_score) {
+        high_score = state.score;
+        blink_text(new_high_score_record, TUNE_NEW_HIGH_SCORE, 5);
+        show_high_score();
+        print_text(congratulations_record);
+        if (demo_mode) {
+            type_default_initials();
+        } else {
+            enter_initials();
+        }
+        return;
+    }
+    blink_text(game_over_record, TUNE_GAME_OVER, 3);
+    state.ship_timer = GAME_OVER_WAIT;
+    while (state.ship_timer != 0) machine::wait_for_interrupt();
+}
+
+void enter_initials() {
+    for (;;) {
+        cursor_to_initials();
+        uint8_t i = 0;
+        for (;;) {
+            draw(INITIALS_PROMPT);
+            draw(BACKSPACE);
+            const uint8_t c = wait_key() & 0xFF;
+            if (c == ENTER) {
+                poll_key();
+                return;
+            }
+            if (c == BACKSPACE) {
+                if (i > 0) {
+                    --i;
+                    draw(BACKSPACE);
+                }
+                continue;
+            }
+            initials_characters[i] = static_cast<char>(c);
+            play_tune_and_wait(TUNE_INITIAL_TYPED);
+            echo(c);
+            if (++i == INITIALS_LENGTH) break;
+        }
+        // All three typed: only Enter confirms. Any other key stays in the buffer and becomes the
+        // first initial of a fresh entry.
+        uint16_t key = 0;
+        while (!machine::int16_key_waiting(key)) machine::wait_for_interrupt();
+        if ((key & 0xFF) == ENTER) {
+            poll_key();
+            return;
+        }
+    }
+}
+
+void type_default_initials() {
+    cursor_to_initials();
+    for (uint8_t k = 0; k < INITIALS_LENGTH; ++k) draw(' ');
+    cursor_to_initials();
+    for (uint8_t k = 0; k < INITIALS_LENGTH; ++k) {
+        initials_characters[k] = default_initials[k];
+        draw(static_cast<uint8_t>(default_initials[k]));
+        play_tune_and_wait(TUNE_INITIAL_TYPED);
+        machine::empty_loop(DEMO_INITIAL_DELAY);
+    }
+}
