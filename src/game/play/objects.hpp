@@ -78,3 +78,8 @@ struct Contact {
 };
 Contact resolve_contact(const GameObject& mover, uint16_t contact);
 bool object_contains(const GameObject& object, uint8_t row, uint8_t column);
+
+// Each mover reacts to what it ran into by its own table of seven reactions, indexed by the
+// ObjectKind found; nullptr means that the mover just goes on. The movers fill their own tables.
+using Reaction = void (*)(GameObject& mover, GameObject& found);
+using ReactionTable = std::array<Reaction, 7>;

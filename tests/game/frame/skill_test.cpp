@@ -1,0 +1,35 @@
+#include "game/frame/skill.hpp"
+
+#include "game/game_fixture.hpp"
+
+using SkillTest = GameTest;
+
+namespace {
+void expect_row(const SkillParameters& p, const SkillParameters& row, int level) {
+    EXPECT_EQ(p.ships_per_game, row.ships_per_game) << level;
+    EXPECT_EQ(p.ship_step_delay, row.ship_step_delay) << level;
+    EXPECT_EQ(p.bomb_step_delay, row.bomb_step_delay) << level;
+    EXPECT_EQ(p.bomb_drop_mask, row.bomb_drop_mask) << level;
+    EXPECT_EQ(p.missile_step_delay, row.missile_step_delay) << level;
+    EXPECT_EQ(p.formation_min_delay, row.formation_min_delay) << level;
+}
+}  // namespace
+
+TEST_F(SkillTest, LevelThreeIsInForceAtLoad) {
+    expect_row(skill, {3, 29, 14, 15, 7, 5}, 3);
+}
+
+// From each level to each other one: all six words are replaced at once.
+TEST_F(SkillTest, SelectSkillReplacesTheWholeRow) {
+    constexpr SkillParameters kRows[] = {
+        {3, 15, 8, 1, 3, 2},   {3, 25, 10, 3, 7, 3},    {3, 29, 14, 15, 7, 5},
+        {4, 31, 20, 31, 7, 8}, {5, 32, 30, 255, 7, 11},
+    };
+    for (uint8_t before = 1; before <= 5; ++before) {
+        for (uint8_t level = 1; level <= 5; ++level) {
+            select_skill(before);
+            select_skill(level);
+            expect_row(skill, kRows[level - 1], level);
+        }
+    }
+}
