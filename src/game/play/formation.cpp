@@ -60,31 +60,27 @@ void draw_and_place(GameObject& object, const Sprite* frame, ScreenOffset offset
 }
 
 // The formation's answer to what a marching invader runs into, by the kind found there.
-using Reaction = void (*)(GameObject& invader, GameObject* found);
-
-void ignore(GameObject&, GameObject*) {}
-
-void ram_ship(GameObject& invader, GameObject*) {
+void ram_ship(GameObject& invader, GameObject&) {
     ship_lost();
     invader_hit(invader);
 }
 
-void ram_missile(GameObject& invader, GameObject*) {
+void ram_missile(GameObject& invader, GameObject&) {
     missile_remove();
     invader_hit(invader);
 }
 
-void touch_shield(GameObject&, GameObject*) {
+void touch_shield(GameObject&, GameObject&) {
     shields_remove();
 }
 
-constexpr std::array<Reaction, 7> MARCH_REACTIONS{
-    ignore,        // KIND_NONE
+constexpr ReactionTable MARCH_REACTIONS{
+    nullptr,       // KIND_NONE
     ram_ship,      // KIND_SHIP
     ram_missile,   // KIND_MISSILE
-    ignore,        // KIND_INVADER
-    ignore,        // KIND_BOMB
-    ignore,        // KIND_SAUCER
+    nullptr,       // KIND_INVADER
+    nullptr,       // KIND_BOMB
+    nullptr,       // KIND_SAUCER
     touch_shield,  // KIND_SHIELD
 };
 
@@ -153,8 +149,8 @@ void march_one(GameObject& invader) {
     if (invader.flags & OBJ_CAN_FIRE) try_drop_bomb(invader);
 
     if (moved.contact != 0) {
-        Contact found = resolve_contact(invader, moved.contact);
-        MARCH_REACTIONS[found.kind](invader, found.object);
+        const Contact found = resolve_contact(invader, moved.contact);
+        if (const Reaction react = MARCH_REACTIONS[found.kind]) react(invader, *found.object);
     }
 }
 
