@@ -9,12 +9,15 @@ class HostPort {
   public:
     virtual ~HostPort() = default;
     // At every tick boundary (a channel-0 period of the PIT ends), before IRQ 0 is raised.
-    // The host hands key presses and releases due by now to pc::keyboard_press/release here,
+    // `tick` counts the periods completed, this one included (what pc::ticks() now returns).
+    // The host hands key presses and releases due by now to pc::key_press/key_release here,
     // so that every key event lands exactly on a tick. It may throw pc::MachineHalt to stop.
     virtual void pump_input(uint64_t tick) = 0;
-    // About 60 times a second of emulated time: the screen or its colours may have changed.
+    // Once a CGA frame (59.92 times a second of emulated time), at a tick boundary: the screen
+    // or its colours may have changed (compare pc::video_generation()).
     virtual void present() = 0;
-    // Emulated time has reached `cycles`: a real-time host sleeps until the wall clock agrees.
+    // At every tick boundary, after the above: emulated time has reached `cycles`; a real-time
+    // host sleeps until the wall clock agrees.
     virtual void wait_until(uint64_t cycles) = 0;
 };
 

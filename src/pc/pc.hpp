@@ -34,6 +34,9 @@ uint64_t ticks();  // channel-0 periods completed since power-on: the headless c
 void advance(uint64_t cycles);
 // Runs emulated time forward to the next tick boundary, delivering interrupts (tests).
 void advance_to_next_tick();
+// The one speed setting of the emulated processor, in percent of the early PC the costs are
+// chosen for (100, the default): 200 halves every cost. Power-on keeps it.
+void set_speed_percent(uint32_t percent);
 
 // ---- The keyboard ----------------------------------------------------------------------------
 struct PcKey {
@@ -45,6 +48,9 @@ struct PcKey {
 void key_press(PcKey key);
 void key_release(PcKey key);
 void release_all_keys();  // the window lost focus: nothing stays held
+// The Pause key (sends E1 1D 45 E1 9D C5 when pressed, nothing when released). Ctrl+Scroll Lock
+// is Break: the keyboard sends E0 46 E0 C6 for it.
+constexpr PcKey KEY_PAUSE{0x45, true};
 
 // ---- What the host shows ----------------------------------------------------------------------
 const uint8_t* video_memory();  // the 16,384 bytes

@@ -1,9 +1,65 @@
-// Placeholder: the module's owner replaces this file whole.
 #include "game/display/score.hpp"
 
+#include <array>
+
+#include "game/assets/sprites.hpp"
+#include "game/assets/tunes.hpp"
+#include "game/display/blink.hpp"
+#include "game/display/drawing.hpp"
+#include "game/play/ship.hpp"
+
 const TextRecord bonus_record{2, 3, 17, "BONUS"};
-void score_to_digits(ScoreUnits) {}
-void draw_number(ScoreUnits, ScreenOffset) {}
-void add_score(ScoreUnits) {}
-void count_extra_ship(ScoreUnits) {}
-void show_high_score() {}
+
+namespace {
+
+constexpr uint8_t BONUS_BLINKS = 18;  // nine times shown, erased at the end
+
+// Units per digit of the points, most significant first; the last digit is the rest times 5.
+// Mended fault: with five digits, 20,000 units (100,000 points) and up indexed past digit 9.
+constexpr std::array<ScoreUnits, 5> DIGIT_UNITS{20000, 2000, 200, 20, 2};
+constexpr uint8_t DIGIT_COUNT = DIGIT_UNITS.size() + 1;
+static_assert(sizeof(GameState::digit_buffer) == DIGIT_COUNT);
+
+}  // namespace
+
+void score_to_digits(ScoreUnits value) {
+    ScoreUnits rest = value;
+    for (uint8_t place = 0; place < DIGIT_UNITS.size(); ++place) {
+        state.digit_buffer[place] = static_cast<uint8_t>(rest / DIGIT_UNITS[place]);
+        rest %= DIGIT_UNITS[place];
+    }
+    state.digit_buffer[DIGIT_COUNT - 1] = static_cast<uint8_t>(rest * 5);  // 0 or 5
+}
+
+void draw_number(ScoreUnits value, ScreenOffset offset) {
+    score_to_digits(value);
+    bool seen = false;
+    ScreenOffset position = offset;
+    for (uint8_t place = 0; place < DIGIT_COUNT; ++place) {
+        uint8_t digit = state.digit_buffer[place];
+        seen = seen || digit != 0;
+        // Leading zeros are skipped without advancing; the units digit always shows.
+        if (!seen && place != DIGIT_COUNT - 1) continue;
+        position += draw_sprite(DIGIT_SPRITES[digit], position);
+    }
+}
+
+void add_score(ScoreUnits units) {
+    state.score += units;  // wraps at 65,536 units
+    draw_number(state.score, SCORE_OFFSET);
+    count_extra_ship(units);
+}
+
+void count_extra_ship(ScoreUnits units) {
+    state.extra_ship_progress += units;
+    if (state.extra_ship_progress < EXTRA_SHIP_UNITS) return;
+    state.extra_ship_progress -= EXTRA_SHIP_UNITS;  // the rest counts toward the next ship
+    // "BONUS" blinks even when the reserve row is full and no ship is added.
+    blink_text(bonus_record, TUNE_EXTRA_SHIP, BONUS_BLINKS);
+    ship_add_reserve();
+}
+
+void show_high_score() {
+    draw_number(high_score, HIGH_SCORE_OFFSET);
+    print_text(initials_record);
+}

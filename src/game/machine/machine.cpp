@@ -1,39 +1,98 @@
-// Placeholder: the module's owner replaces this file whole.
+// The game's machine layer: every call goes straight to our PC. The only game file that sees
+// src/pc.
 #include "game/machine/machine.hpp"
 
+#include <type_traits>
+
+#include "pc/bios_keyboard.hpp"
+#include "pc/bios_video.hpp"
+#include "pc/cga.hpp"
+#include "pc/clock.hpp"
+#include "pc/cpu.hpp"
+#include "pc/host_port.hpp"
+#include "pc/ivt.hpp"
+#include "pc/ports.hpp"
+
 namespace machine {
-void disable_interrupts() {}
-void enable_interrupts() {}
-Handler get_vector(uint8_t) {
-    return nullptr;
+
+static_assert(std::is_same_v<Handler, pc::ivt::Handler>);
+
+void disable_interrupts() {
+    pc::cpu::disable_interrupts();
 }
-void set_vector(uint8_t, Handler) {}
-void wait_for_interrupt() {}
-void play_pass() {}
-void empty_loop(uint32_t) {}
-uint8_t in(uint16_t) {
-    return 0;
+
+void enable_interrupts() {
+    pc::cpu::enable_interrupts();
 }
-void out(uint16_t, uint8_t) {}
-uint8_t& video(uint16_t) {
-    static uint8_t b;
-    return b;
+
+Handler get_vector(uint8_t number) {
+    return pc::ivt::get(number);
 }
-uint16_t video_word(uint16_t) {
-    return 0;
+
+void set_vector(uint8_t number, Handler handler) {
+    pc::ivt::set(number, handler);
 }
-void int10_set_mode(uint8_t) {}
-void int10_set_cursor(uint8_t, uint8_t) {}
-void int10_teletype(uint8_t, uint8_t) {}
-void int10_set_background(uint8_t) {}
-void int10_select_palette(uint8_t) {}
-bool int16_key_waiting(uint16_t&) {
-    return false;
+
+void wait_for_interrupt() {
+    pc::cpu::wait_for_interrupt();
 }
+
+void play_pass() {
+    pc::cpu::spend(pc::clock::pass_cost_cycles);
+}
+
+void empty_loop(uint32_t iterations) {
+    pc::cpu::spend(uint64_t{iterations} * pc::clock::empty_iteration_cost_cycles);
+}
+
+uint8_t in(uint16_t port) {
+    return pc::ports::in(port);
+}
+
+void out(uint16_t port, uint8_t value) {
+    pc::ports::out(port, value);
+}
+
+uint8_t& video(uint16_t offset) {
+    return pc::cga::byte_at(offset);
+}
+
+uint16_t video_word(uint16_t offset) {
+    const uint8_t* memory = pc::cga::memory();
+    return static_cast<uint16_t>(memory[offset & pc::cga::MEMORY_MASK] |
+                                 memory[(offset + 1) & pc::cga::MEMORY_MASK] << 8);
+}
+
+void int10_set_mode(uint8_t mode) {
+    pc::bios::set_mode(mode);
+}
+
+void int10_set_cursor(uint8_t row, uint8_t column) {
+    pc::bios::set_cursor(row, column);
+}
+
+void int10_teletype(uint8_t character, uint8_t colour) {
+    pc::bios::teletype(character, colour);
+}
+
+void int10_set_background(uint8_t colour) {
+    pc::bios::set_background(colour);
+}
+
+void int10_select_palette(uint8_t value) {
+    pc::bios::select_palette(value);
+}
+
+bool int16_key_waiting(uint16_t& key) {
+    return pc::bios::key_waiting(key);
+}
+
 uint16_t int16_read_key() {
-    return 0;
+    return pc::bios::read_key();
 }
+
 void int19_restart() {
-    throw 0;
+    throw pc::MachineRestart{};
 }
+
 }  // namespace machine

@@ -1,0 +1,40 @@
+#pragma once
+// The Color Graphics Adapter in its 320 x 200 modes: 16 KB of video memory (mirrored through
+// its whole window), the mode control and colour select registers, and the status port whose
+// retrace and display-enable bits follow the beam, derived from the clock.
+#include <cstdint>
+
+namespace pc::cga {
+
+constexpr uint16_t MODE_CONTROL_PORT = 0x3D8;
+constexpr uint16_t COLOUR_SELECT_PORT = 0x3D9;
+constexpr uint16_t STATUS_PORT = 0x3DA;
+constexpr uint32_t MEMORY_BYTES = 16'384;
+constexpr uint16_t MEMORY_MASK = 0x3FFF;
+
+constexpr uint8_t STATUS_DISPLAY_INACTIVE = 0x01;  // the beam is outside the displayed area
+constexpr uint8_t STATUS_VERTICAL_RETRACE = 0x08;
+
+// Beam timing: 912 dots of 14.318 MHz a line (63.695 us) is exactly 76 PIT input cycles, since
+// the PIT runs on the same crystal divided by 12. 262 lines a frame: 59.92 frames a second.
+constexpr uint32_t DOTS_PER_CYCLE = 12;
+constexpr uint32_t LINE_CYCLES = 76;
+constexpr uint32_t DISPLAYED_DOTS = 640;
+constexpr uint32_t FRAME_LINES = 262;
+constexpr uint32_t DISPLAYED_LINES = 200;
+constexpr uint32_t RETRACE_FIRST_LINE = 224;
+constexpr uint32_t RETRACE_LINES = 16;
+constexpr uint32_t FRAME_CYCLES = LINE_CYCLES * FRAME_LINES;
+
+void reset();
+uint8_t* memory();
+uint8_t& byte_at(uint16_t offset);  // offset taken modulo 16 KB; marks the screen changed
+void touch();                       // video memory or a register may have changed
+uint32_t generation();
+
+uint8_t mode_control();
+uint8_t colour_select();
+uint8_t read(uint16_t port);
+void write(uint16_t port, uint8_t value);
+
+}  // namespace pc::cga

@@ -1,0 +1,31 @@
+#pragma once
+// The emulated processor as far as time and interrupts go. Time passes only at its service
+// points (spend, wait_for_interrupt); at each one every tick boundary that falls due is
+// processed (the host pumps its input, the keyboard applies its events, IRQ 0 is raised) and
+// every interrupt the controller lets through is delivered, if interrupts are enabled. A
+// delivered handler runs with interrupts disabled and never nests; when it returns, the
+// interrupt flag comes back as it was (our IRET).
+#include <cstdint>
+
+#include "pc/host_port.hpp"
+
+namespace pc::cpu {
+
+void reset();  // power-on: interrupts disabled, no tick counted; keeps the host
+void set_host(HostPort* host);
+
+void disable_interrupts();
+void enable_interrupts();
+bool interrupts_enabled();
+
+void spend(uint64_t base_cycles);  // a service point costing base_cycles at 100 % speed
+void advance(uint64_t cycles);     // a service point costing exactly `cycles`
+void advance_to_next_tick();
+// Jumps the clock to the next interrupt and delivers it. Throws std::logic_error if none can
+// ever come: interrupts disabled, called from a handler, or IRQ 0 left in service (or masked
+// with no host to send keys) so that nothing would end the wait.
+void wait_for_interrupt();
+
+uint64_t ticks();  // channel-0 periods completed since power-on
+
+}  // namespace pc::cpu

@@ -1,0 +1,214 @@
+#include "game/display/score.hpp"
+
+#include <string>
+
+#include "game/assets/sprites.hpp"
+#include "game/assets/tunes.hpp"
+#include "game/display/geometry.hpp"
+#include "game/display/screen.hpp"
+#include "game/frame/game_state.hpp"
+#include "game/machine/machine.hpp"
+#include "game/machine/tick.hpp"
+#include "game/play/objects.hpp"
+#include "game/play/ship.hpp"
+#include "pc/pc.hpp"
+
+namespace {
+
+bool shows(const Sprite* frame, ScreenOffset offset) {
+    for (int row = 0; row < frame->rows; ++row, offset = next_scan_line(offset)) {
+        for (int byte = 0; byte < frame->width; ++byte) {
+            if (machine::video(offset + byte) != frame->pixels[row * frame->width + byte]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool area_is_blank(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right) {
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            if (machine::video(at(row, column)) != 0) return false;
+        }
+    }
+    return true;
+}
+
+void blank_area(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right) {
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) machine::video(at(row, column)) = 0;
+    }
+}
+
+// The screen from column on row 4 shows these digits, and no further digit after them.
+::testing::AssertionResult shows_number(const std::string& digits, uint8_t column) {
+    for (size_t place = 0; place < digits.size(); ++place) {
+        auto offset = static_cast<ScreenOffset>(at(4, column) + 2 * place);
+        if (!shows(DIGIT_SPRITES[digits[place] - '0'], offset)) {
+            return ::testing::AssertionFailure() << "digit " << place << " of " << digits;
+        }
+    }
+    auto end = static_cast<uint8_t>(column + 2 * digits.size());
+    if (!area_is_blank(3, 17, end, static_cast<uint8_t>(end + 1))) {
+        return ::testing::AssertionFailure() << "something right of " << digits;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// As start-up does it: the game's tick handler on interrupt 8 and channel 0 at the tick rate.
+void install_tick_handler() {
+    machine::disable_interrupts();
+    previous_timer_vector = machine::get_vector(8);
+    machine::set_vector(8, tick_handler);
+    machine::out(0x43, 0x36);
+    machine::out(0x40, TICK_DIVISOR & 0xFF);
+    machine::out(0x40, TICK_DIVISOR >> 8);
+    machine::enable_interrupts();
+}
+
+// The PC layer's placeholder never ticks; against it the tests that need ticks skip themselves.
+bool ticks_run() {
+    const uint64_t before = pc::ticks();
+    pc::advance_to_next_tick();
+    return pc::ticks() != before;
+}
+
+uint64_t ticks_per_play(const SoundSequence& tune) {
+    uint64_t ticks = 0;
+    for (const Note* note = tune.notes; note->duration_ticks != 0; ++note) {
+        ticks += note->duration_ticks;
+    }
+    return ticks * tune.pass_count;
+}
+
+using ScoreTest = ScreenTest;
+
+TEST_F(ScoreTest, NumbersShowInPointsWithoutLeadingZeros) {
+    struct Case {
+        ScoreUnits value;
+        const char* digits;
+    };
+    constexpr Case kNumbers[] = {
+        {0, "0"},         {1, "5"},          {2, "10"},         {41, "205"},
+        {19999, "99995"}, {20000, "100000"}, {65535, "327675"},
+    };
+    for (auto c : kNumbers) {
+        clear_screen();
+        draw_number(c.value, SCORE_OFFSET);
+        EXPECT_TRUE(shows_number(c.digits, 0)) << c.value;
+    }
+}
+
+TEST_F(ScoreTest, TheDigitBufferHoldsSixDigitsMostSignificantFirst) {
+    struct Case {
+        ScoreUnits value;
+        uint8_t digits[6];
+    };
+    constexpr Case kBuffers[] = {
+        {41, {0, 0, 0, 2, 0, 5}},
+        {19999, {0, 9, 9, 9, 9, 5}},
+        {20000, {1, 0, 0, 0, 0, 0}},
+        {65535, {3, 2, 7, 6, 7, 5}},
+    };
+    for (const auto& c : kBuffers) {
+        score_to_digits(c.value);
+        for (int place = 0; place < 6; ++place) {
+            EXPECT_EQ(state.digit_buffer[place], c.digits[place]) << c.value << " " << place;
+        }
+    }
+}
+
+// Every score a game can hold reads as its points, drawn as wide as they need.
+TEST_F(ScoreTest, EveryValueShowsItsPoints) {
+    for (uint32_t value = 0; value <= 65535; ++value) {
+        blank_area(4, 16, 64, 79);
+        draw_number(static_cast<ScoreUnits>(value), HIGH_SCORE_OFFSET);
+        auto points = std::to_string(value * 5);
+        ASSERT_TRUE(shows_number(points, 64)) << value;
+    }
+}
+
+TEST_F(ScoreTest, AddScoreAddsRedrawsAndAddScoreZeroOnlyRedraws) {
+    state.score = 40;
+    add_score(1);
+    EXPECT_EQ(state.score, 41);
+    EXPECT_EQ(state.extra_ship_progress, 1);
+    EXPECT_TRUE(shows_number("205", 0));
+
+    clear_screen();
+    add_score(0);
+    EXPECT_EQ(state.score, 41);
+    EXPECT_TRUE(shows_number("205", 0));
+}
+
+class ExtraShipTest : public ScreenTest {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        install_tick_handler();
+        if (!ticks_run()) GTEST_SKIP() << "the PC does not tick yet";
+        ship_reset();
+    }
+};
+
+TEST_F(ExtraShipTest, TenThousandPointsBlinkBonusEighteenTimesAndAddAReserve) {
+    state.extra_ship_progress = 1990;
+    const uint64_t start = pc::ticks();
+
+    add_score(15);
+
+    const uint64_t frozen = pc::ticks() - start;
+    const uint64_t play = ticks_per_play(TUNE_EXTRA_SHIP);
+    EXPECT_GE(frozen, 18 * play) << "eighteen phases, one play of the tune each";
+    EXPECT_LE(frozen, 18 * (play + 1));
+    EXPECT_EQ(state.extra_ship_progress, 5);
+    EXPECT_EQ(state.score, 15);
+    EXPECT_TRUE(shows_number("75", 0));
+    EXPECT_TRUE(area_is_blank(24, 31, 34, 43)) << "an even count ends erased";
+    EXPECT_EQ(ship().count, 1);
+}
+
+TEST_F(ExtraShipTest, WithSixReservesBonusStillBlinksButNoSeventhShipComes) {
+    for (int icon = 0; icon < 6; ++icon) ship_add_reserve();
+    ASSERT_EQ(ship().count, 6);
+    state.extra_ship_progress = 1999;
+    const uint64_t start = pc::ticks();
+
+    count_extra_ship(1);
+
+    EXPECT_GE(pc::ticks() - start, 18 * ticks_per_play(TUNE_EXTRA_SHIP));
+    EXPECT_EQ(state.extra_ship_progress, 0);
+    EXPECT_EQ(ship().count, 6);
+}
+
+TEST_F(ExtraShipTest, BelowTenThousandPointsNothingBlinks) {
+    state.extra_ship_progress = 1999 - 180;
+    const uint64_t start = pc::ticks();
+    count_extra_ship(180);
+    EXPECT_EQ(pc::ticks(), start);
+    EXPECT_EQ(state.extra_ship_progress, 1999);
+    EXPECT_EQ(ship().count, 0);
+}
+
+TEST_F(ScoreTest, TheHighScoreStandsAtTheRightWithItsInitialsBeside) {
+    high_score = 41;
+    initials_characters[0] = 'A';
+    initials_characters[1] = 'B';
+    initials_characters[2] = 'C';
+
+    show_high_score();
+
+    EXPECT_TRUE(shows(DIGIT_SPRITES[2], at(4, 64)));
+    EXPECT_TRUE(shows(DIGIT_SPRITES[0], at(4, 66)));
+    EXPECT_TRUE(shows(DIGIT_SPRITES[5], at(4, 68)));
+    for (uint8_t column = 74; column < 80; column += 2) {
+        EXPECT_FALSE(area_is_blank(10, 17, column, column + 1)) << "initial at " << int(column);
+    }
+    EXPECT_TRUE(area_is_blank(0, 3, 64, 79));
+    EXPECT_TRUE(area_is_blank(18, 199, 0, 79));
+    EXPECT_TRUE(area_is_blank(4, 9, 74, 79));
+    EXPECT_TRUE(area_is_blank(4, 17, 70, 73));
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include "game/play/missile.hpp"
+
+#include "game/assets/sprites.hpp"
+#include "game/assets/tunes.hpp"
+#include "game/frame/game_state.hpp"
+#include "game/game_fixture.hpp"
+#include "game/machine/keyboard.hpp"
+#include "game/machine/machine.hpp"
+#include "game/play/objects.hpp"
+
+namespace {
+
+constexpr uint16_t offset_of(uint8_t row, uint8_t column) {
+    return static_cast<uint16_t>((row & 1 ? 0x2000 : 0) + (row / 2) * 80 + column);
+}
+
+bool shows(const Sprite* frame, uint8_t row, uint8_t column) {
+    for (uint8_t r = 0; r < frame->rows; ++r)
+        for (uint8_t c = 0; c < frame->width; ++c)
+            if (machine::video(
+                    offset_of(static_cast<uint8_t>(row + r), static_cast<uint8_t>(column + c))) !=
+                frame->pixels[r * frame->width + c])
+                return false;
+    return true;
+}
+
+bool blank_column(uint8_t row, uint8_t column, uint8_t rows) {
+    for (uint8_t r = 0; r < rows; ++r)
+        if (machine::video(offset_of(static_cast<uint8_t>(row + r), column)) != 0) return false;
+    return true;
+}
+
+constexpr uint8_t STALE = 0x55;  // a byte that no drawing has written
+
+class MissileTest : public GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        missile_reset();
+    }
+
+    GameObject& put(uint8_t slot, const Sprite* frame, uint8_t row, uint8_t column,
+                    uint8_t flags = OBJ_ACTIVE) {
+        GameObject& o = object_table[slot];
+        o.flags = flags;
+        o.row = row;
+        o.column = column;
+        o.screen_offset = offset_of(row, column);
+        o.frame = frame;
+        return o;
+    }
+
+    GameObject& put_ship(uint8_t row, uint8_t column, uint8_t flags = OBJ_ACTIVE) {
+        return put(SLOT_SHIP, SPR_SHIP, row, column, flags);
+    }
+
+    // A missile in flight with its top edge at (row, column), due to step.
+    GameObject& put_missile(uint8_t row, uint8_t column) {
+        state.missile_timer = 0;
+        return put(SLOT_MISSILE, SPR_MISSILE, row, column);
+    }
+
+    // One press of the fire control, seen by one pass.
+    void press() {
+        state.held_controls = CTL_FIRE;
+        missile_fire_check();
+    }
+};
+
+TEST_F(MissileTest, APressFiresFromTheNoseOfAShipInPlayLowEnough) {
+    struct Case {
+        uint8_t ship_row, ship_column, ship_flags;
+        bool fires;
+        uint8_t row, column;  // of the missile, when fired
+    };
+    constexpr Case kCases[] = {
+        {35, 0, OBJ_ACTIVE, true, 25, 3},
+        {100, 74, OBJ_ACTIVE, true, 90, 77},
+        {183, 40, OBJ_ACTIVE, true, 173, 43},
+        {34, 40, OBJ_ACTIVE, false, 0, 0},
+        {100, 40, OBJ_ACTIVE | OBJ_DYING, false, 0, 0},
+        {100, 40, 0, false, 0, 0},
+    };
+    for (auto c : kCases) {
+        load_game_variables();
+        missile_reset();
+        put_ship(c.ship_row, c.ship_column, c.ship_flags);
+        state.hold_countdown = 5;
+        if (c.fires) {
+            for (uint8_t r = 0; r < 13; ++r)
+                machine::video(offset_of(static_cast<uint8_t>(c.row + r), c.column)) = STALE;
+        }
+        press();
+        const GameObject& m = missile();
+        EXPECT_EQ(m.count, CTL_FIRE) << int(c.ship_row);
+        EXPECT_EQ(m.counter, 0) << int(c.ship_row);
+        if (!c.fires) {
+            EXPECT_EQ(m.flags, 0) << int(c.ship_row) << " " << int(c.ship_flags);
+            EXPECT_EQ(state.hold_countdown, 5);
+            continue;
+        }
+        EXPECT_EQ(m.flags, OBJ_ACTIVE) << int(c.ship_row);
+        EXPECT_EQ(m.row, c.row);
+        EXPECT_EQ(m.column, c.column);
+        EXPECT_EQ(m.screen_offset, offset_of(c.row, c.column));
+        EXPECT_TRUE(shows(m.frame, c.row, c.column)) << int(c.ship_row);
+        EXPECT_EQ(state.tune_start, TUNE_MISSILE_FIRED.notes);
+        EXPECT_EQ(state.hold_countdown, 0);
+    }
+}
+
+TEST_F(MissileTest, APressHasToBeRepeatedOnceTheShipMayFire) {
+    GameObject& s = put_ship(34, 40);
+    press();
+    s.row = 35;
+    missile_fire_check();  // still held: not a new press
+    EXPECT_EQ(missile().flags, 0);
+    state.held_controls = 0;
+    missile_fire_check();
+    press();
+    EXPECT_EQ(missile().flags, OBJ_ACTIVE);
+}
+
+TEST_F(MissileTest, APressWhileAMissileFliesDoesNothing) {
+    put_ship(100, 40);
+    press();
+    GameObject& m = missile();
+    m.row = 60;  // it has flown on
+    m.screen_offset = offset_of(60, 43);
+    state.held_controls = 0;
+    missile_fire_check();
+    state.tune_start = nullptr;
+    press();
+    EXPECT_EQ(m.row, 60);
+    EXPECT_EQ(m.screen_offset, offset_of(60, 43));
+    EXPECT_EQ(m.counter, 0);
+    EXPECT_EQ(state.tune_start, nullptr);
+}
+
+TEST_F(MissileTest, HoldingTheControlFiresAgainOnThe600thPassAfterARemoval) {
+    put_ship(100, 40);
+    press();
+    missile_remove();
+    EXPECT_EQ(missile().counter, AUTO_FIRE_PASSES);
+    for (int pass = 1; pass < 600; ++pass) {
+        missile_fire_check();
+        ASSERT_EQ(missile().flags, 0) << pass;
+    }
+    missile_fire_check();
+    EXPECT_EQ(missile().flags, OBJ_ACTIVE);
+    EXPECT_EQ(missile().counter, 0);
+}
+
+TEST_F(MissileTest, AReleaseCancelsTheAutomaticShot) {
+    put_ship(100, 40);
+    press();
+    missile_remove();
+    for (int pass = 0; pass < 300; ++pass) missile_fire_check();
+    state.held_controls = 0;
+    for (int pass = 0; pass < 1000; ++pass) missile_fire_check();
+    EXPECT_EQ(missile().flags, 0);
+    EXPECT_EQ(missile().counter, 0);
+}
+
+TEST_F(MissileTest, AnAutomaticShotThatFindsTheShipDyingIsNotTriedAgain) {
+    GameObject& s = put_ship(100, 40);
+    press();
+    missile_remove();
+    s.flags = OBJ_ACTIVE | OBJ_DYING;
+    for (int pass = 0; pass < 600; ++pass) missile_fire_check();
+    s.flags = OBJ_ACTIVE;
+    for (int pass = 0; pass < 1000; ++pass) missile_fire_check();
+    EXPECT_EQ(missile().flags, 0);
+}
+
+TEST_F(MissileTest, FromRow35ItClimbsToRow18AndGoesAtTheNextStep) {
+    put_ship(35, 40);
+    press();
+    GameObject& m = missile();
+    ASSERT_EQ(m.row, 25);
+    for (int expected = 24; expected >= 18; --expected) {
+        state.missile_timer = 0;
+        missile_step();
+        EXPECT_EQ(m.row, expected);
+        EXPECT_EQ(m.flags, OBJ_ACTIVE) << expected;
+        EXPECT_EQ(state.missile_timer, 7);
+        EXPECT_TRUE(shows(m.frame, m.row, 43)) << expected;
+    }
+    EXPECT_TRUE(blank_column(31, 43, 7));  // every line it left is clear behind it
+    state.missile_timer = 0;
+    missile_step();
+    EXPECT_EQ(m.flags, 0);
+    EXPECT_EQ(m.row, 18);
+    EXPECT_EQ(m.counter, AUTO_FIRE_PASSES);
+    EXPECT_TRUE(blank_column(18, 43, 13));
+}
+
+TEST_F(MissileTest, WaitsForItsTimer) {
+    GameObject& m = put_missile(100, 40);
+    state.missile_timer = 1;
+    missile_step();
+    EXPECT_EQ(m.row, 100);
+    EXPECT_EQ(m.anim_count, 3);
+}
+
+TEST_F(MissileTest, WhatTheMissileMeetsDecidesWhetherItFliesOn) {
+    struct Case {
+        const char* name;
+        uint8_t slot;  // SLOT_MISSILE: the byte belongs to no object
+        const Sprite* frame;
+        uint8_t flags;
+        uint8_t flags_after;  // of the object met
+        bool removed;
+        const SoundSequence* tune;  // nullptr: none started
+    };
+    const Case kCases[] = {
+        {"stray byte", SLOT_MISSILE, nullptr, 0, 0, false, nullptr},
+        {"bomb", SLOT_FIRST_BOMB, SPR_BOMB, OBJ_ACTIVE, 0, true, &TUNE_MISSILE_STOPPED},
+        {"shield", SLOT_FIRST_SHIELD + 2, SPR_SHIELD, OBJ_ACTIVE, OBJ_ACTIVE, true,
+         &TUNE_MISSILE_STOPPED},
+        {"dying invader", SLOT_FIRST_INVADER + 12, SPR_EXPLOSION, OBJ_ACTIVE | OBJ_DYING,
+         OBJ_ACTIVE | OBJ_DYING, true, nullptr},
+        {"saucer", SLOT_SAUCER, SPR_SAUCER_B, OBJ_ACTIVE, OBJ_DYING, true, &TUNE_SAUCER_HIT},
+    };
+    for (auto c : kCases) {
+        load_game_variables();
+        missile_reset();
+        state.bombs_in_flight = 1;
+        GameObject& m = put_missile(100, 40);
+        // The object's rectangle holds the line above the missile at its column.
+        if (c.slot != SLOT_MISSILE) put(c.slot, c.frame, 93, 39, c.flags);
+        machine::video(offset_of(99, 40)) = 0x0C;
+        missile_step();
+        EXPECT_EQ(m.row, 99) << c.name;
+        EXPECT_EQ(m.flags, c.removed ? 0 : OBJ_ACTIVE) << c.name;
+        EXPECT_EQ(state.score, 0) << c.name;
+        if (c.removed) {
+            EXPECT_EQ(m.counter, AUTO_FIRE_PASSES) << c.name;
+            // The erase takes the struck byte with it.
+            EXPECT_TRUE(blank_column(99, 40, 14)) << c.name;
+        } else {
+            EXPECT_TRUE(shows(m.frame, 99, 40)) << c.name;
+        }
+        if (c.slot != SLOT_MISSILE) {
+            EXPECT_EQ(object_table[c.slot].flags, c.flags_after) << c.name;
+        }
+        EXPECT_EQ(state.tune_start, c.tune ? c.tune->notes : nullptr) << c.name;
+    }
+}
+
+TEST_F(MissileTest, TheFirstShotEndsTheHoldAfterAnEntryWhenNothingElseMoves) {
+    put_ship(100, 40);
+    state.hold_countdown = 1500;
+    state.play_hold = 1;
+    press();
+    EXPECT_EQ(missile().flags, OBJ_ACTIVE);
+    EXPECT_EQ(state.hold_countdown, 0);
+    // The hold was looked at before the missile counted as flying.
+    EXPECT_EQ(state.play_hold, 0);
+}
+
+TEST_F(MissileTest, TheFirstShotKeepsTheHoldWhileABombFalls) {
+    put_ship(100, 40);
+    state.hold_countdown = 1500;
+    state.play_hold = 1;
+    state.bombs_in_flight = 1;
+    press();
+    EXPECT_EQ(state.hold_countdown, 0);
+    EXPECT_NE(state.play_hold, 0);
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+#include "game/play/ship.hpp"
+
+#include "game/assets/sprites.hpp"
+#include "game/assets/tunes.hpp"
+#include "game/frame/game_state.hpp"
+#include "game/frame/skill.hpp"
+#include "game/game_fixture.hpp"
+#include "game/machine/keyboard.hpp"
+#include "game/machine/machine.hpp"
+#include "game/machine/tick.hpp"
+#include "game/play/objects.hpp"
+#include "pc/pc.hpp"
+
+namespace {
+
+constexpr uint16_t offset_of(uint8_t row, uint8_t column) {
+    return static_cast<uint16_t>((row & 1 ? 0x2000 : 0) + (row / 2) * 80 + column);
+}
+
+void fill(uint8_t row, uint8_t column, uint8_t rows, uint8_t width, uint8_t value) {
+    for (uint8_t r = 0; r < rows; ++r)
+        for (uint8_t c = 0; c < width; ++c)
+            machine::video(
+                offset_of(static_cast<uint8_t>(row + r), static_cast<uint8_t>(column + c))) = value;
+}
+
+// True when the rectangle at (row, column) holds exactly the frame's pixels.
+bool shows(const Sprite* frame, uint8_t row, uint8_t column) {
+    for (uint8_t r = 0; r < frame->rows; ++r)
+        for (uint8_t c = 0; c < frame->width; ++c)
+            if (machine::video(
+                    offset_of(static_cast<uint8_t>(row + r), static_cast<uint8_t>(column + c))) !=
+                frame->pixels[r * frame->width + c])
+                return false;
+    return true;
+}
+
+bool blank(uint8_t row, uint8_t column, uint8_t rows, uint8_t width) {
+    for (uint8_t r = 0; r < rows; ++r)
+        for (uint8_t c = 0; c < width; ++c)
+            if (machine::video(offset_of(static_cast<uint8_t>(row + r),
+                                         static_cast<uint8_t>(column + c))) != 0)
+                return false;
+    return true;
+}
+
+// What the previous pass left on the screen: 0x55 marks bytes that no drawing has written.
+constexpr uint8_t STALE = 0x55;
+
+class ShipTest : public GameTest {
+  protected:
+    // A ship in play at (row, column), drawn there, ready to step.
+    GameObject& put_ship(uint8_t row, uint8_t column, uint8_t flags = OBJ_ACTIVE) {
+        GameObject& s = ship();
+        s.flags = flags;
+        s.row = row;
+        s.column = column;
+        s.screen_offset = offset_of(row, column);
+        s.frame = SPR_SHIP;
+        s.anim_count = 3;
+        state.ship_timer = 0;
+        return s;
+    }
+
+    // An object of the table standing at (row, column), found by contacts.
+    GameObject& put_object(uint8_t slot, const Sprite* frame, uint8_t row, uint8_t column,
+                           uint8_t flags = OBJ_ACTIVE) {
+        GameObject& o = object_table[slot];
+        o.flags = flags;
+        o.row = row;
+        o.column = column;
+        o.screen_offset = offset_of(row, column);
+        o.frame = frame;
+        return o;
+    }
+
+    // The game's tick, as start-up installs it, at the game's rate, with interrupts on.
+    void install_tick() {
+        previous_timer_vector = machine::get_vector(8);
+        machine::set_vector(8, tick_handler);
+        machine::out(0x43, 0x36);
+        machine::out(0x40, TICK_DIVISOR & 0xFF);
+        machine::out(0x40, TICK_DIVISOR >> 8);
+        machine::enable_interrupts();
+    }
+};
+
+TEST_F(ShipTest, OneStepMovesWithinTheBoundsAndShortensTheWaitPerVerticalMove) {
+    struct Case {
+        uint8_t row, column;
+        ControlMask held;
+        uint8_t new_row, new_column;
+        int16_t timer;  // ship_step_delay is 29 at level 3
+    };
+    constexpr Case kCases[] = {
+        {100, 0, CTL_LEFT, 100, 0, 29},
+        {100, 1, CTL_LEFT, 100, 0, 29},
+        {100, 74, CTL_RIGHT, 100, 74, 29},
+        {100, 73, CTL_RIGHT, 100, 74, 29},
+        {18, 30, CTL_UP, 18, 30, 29},
+        {19, 30, CTL_UP, 18, 30, 14},
+        {183, 30, CTL_DOWN, 183, 30, 29},
+        {182, 30, CTL_DOWN, 183, 30, 14},
+        {100, 30, CTL_UP | CTL_DOWN, 100, 30, 7},
+        {100, 30, CTL_LEFT | CTL_RIGHT, 100, 30, 29},
+        {100, 30, CTL_LEFT | CTL_UP, 99, 29, 14},
+        {100, 30, 0, 100, 30, 29},
+    };
+    for (auto c : kCases) {
+        GameObject& s = put_ship(c.row, c.column);
+        fill(0, 0, 200, 80, 0);
+        fill(c.row, c.column, 16, 6, STALE);
+        state.held_controls = c.held;
+        ship_step();
+        EXPECT_EQ(s.row, c.new_row) << int(c.row) << "," << int(c.column) << " " << int(c.held);
+        EXPECT_EQ(s.column, c.new_column) << int(c.row) << "," << int(c.column);
+        EXPECT_EQ(s.screen_offset, offset_of(c.new_row, c.new_column));
+        EXPECT_EQ(state.ship_timer, c.timer) << int(c.row) << "," << int(c.column);
+        // Moved or not, the step leaves the frame it animated to on the screen at the new place.
+        EXPECT_TRUE(shows(s.frame, c.new_row, c.new_column)) << int(c.row) << "," << int(c.column);
+    }
+}
+
+TEST_F(ShipTest, WaitsForItsTimerAndStandsStillBetweenShips) {
+    GameObject& s = put_ship(100, 30);
+    state.held_controls = CTL_LEFT;
+    state.ship_timer = 1;
+    ship_step();
+    EXPECT_EQ(s.column, 30);
+    EXPECT_EQ(s.anim_count, 3);  // not even animated
+
+    s.flags = 0;
+    state.ship_timer = -5;
+    ship_step();
+    EXPECT_EQ(s.column, 30);
+    EXPECT_EQ(state.ship_timer, 29);  // the timer is reloaded all the same
+}
+
+TEST_F(ShipTest, AContactOnTheLeftMoveEndsTheStep) {
+    GameObject& s = put_ship(100, 30);
+    // A stray byte that belongs to no object, just left of the ship's ninth row.
+    machine::video(offset_of(108, 29)) = 0x30;
+    state.held_controls = CTL_LEFT | CTL_RIGHT | CTL_UP | CTL_DOWN;
+    ship_step();
+    EXPECT_EQ(s.column, 29);
+    EXPECT_EQ(s.row, 100);
+    EXPECT_EQ(state.ship_timer, 29);  // no vertical move halved it
+    EXPECT_EQ(s.flags, OBJ_ACTIVE);
+}
+
+TEST_F(ShipTest, AShieldHoldsTheShipBackAndBumps) {
+    GameObject& s = put_ship(100, 30);
+    GameObject& shield = put_object(SLOT_FIRST_SHIELD, SPR_SHIELD, 116, 28);
+    machine::video(offset_of(116, 32)) = 0x0C;  // a byte of the shield's top line
+    state.held_controls = CTL_DOWN;
+    ship_step();
+    EXPECT_EQ(s.row, 101);  // it still made the move that touched the shield
+    EXPECT_EQ(state.ship_timer, 14 + 4 * 29);
+    EXPECT_EQ(state.sound_playing, 1);
+    EXPECT_EQ(state.tune_start, TUNE_SHIELD_BUMP.notes);
+    EXPECT_EQ(s.flags, OBJ_ACTIVE);
+    EXPECT_EQ(shield.flags, OBJ_ACTIVE);
+}
+
+TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
+    struct Case {
+        uint8_t slot;
+        const Sprite* frame;
+        uint8_t flags_after;  // of the object that was met
+    };
+    const Case kCases[] = {
+        {SLOT_FIRST_INVADER + 40, SPR_INVADER_ROW5, OBJ_ACTIVE | OBJ_DYING},
+        {SLOT_FIRST_BOMB + 1, SPR_BOMB, 0},
+        {SLOT_SAUCER, SPR_SAUCER_A, OBJ_DYING},
+    };
+    for (auto c : kCases) {
+        load_game_variables();
+        fill(0, 0, 200, 80, 0);
+        state.formation_delay = 200;
+        state.bombs_in_flight = 1;
+        GameObject& s = put_ship(100, 30);
+        // The object stands right of the ship; its byte is where the ship's top row enters.
+        GameObject& met = put_object(c.slot, c.frame, 95, 36);
+        machine::video(offset_of(100, 36)) = 0x03;
+        state.held_controls = CTL_RIGHT | CTL_UP;
+        ship_step();
+        EXPECT_EQ(s.column, 31) << int(c.slot);
+        EXPECT_EQ(s.row, 100) << int(c.slot);
+        EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING) << int(c.slot);
+        EXPECT_EQ(s.steps, 22) << int(c.slot);
+        EXPECT_EQ(met.flags, c.flags_after) << int(c.slot);
+        EXPECT_NE(state.play_hold, 0) << int(c.slot);
+    }
+}
+
+TEST_F(ShipTest, TheDyingShipBlinksThroughTheColoursAndThenIsGone) {
+    colour_monitor = 1;
+    state.wave_number = 3;
+    GameObject& s = put_ship(100, 30);
+    ship_lost();
+    for (int expected = 21; expected >= 0; --expected) {
+        fill(100, 30, 16, 6, STALE);
+        state.tune_start = nullptr;
+        state.ship_timer = 0;
+        ship_step();
+        EXPECT_EQ(s.steps, expected);
+        EXPECT_EQ(state.ship_timer, 45);
+        EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING);
+        EXPECT_EQ(pc::cga_colour_select() & 0x0F, expected % 16) << expected;
+        if (expected % 2 == 1) {
+            EXPECT_TRUE(shows(s.frame, 100, 30)) << expected;
+            EXPECT_EQ(state.tune_start, TUNE_SHIP_HIT.notes) << expected;
+        } else {
+            EXPECT_TRUE(blank(100, 30, 16, 6)) << expected;
+            EXPECT_EQ(state.tune_start, nullptr) << expected;
+        }
+    }
+    state.ship_timer = 0;
+    ship_step();
+    EXPECT_EQ(s.flags, 0);
+    EXPECT_EQ(pc::cga_colour_select() & 0x0F, 1);  // the wave's colour again
+}
+
+TEST_F(ShipTest, ALossDuringTheSequenceStartsItAgainAndSlowsTheFormationAgain) {
+    GameObject& s = put_ship(100, 30);
+    state.formation_delay = 100;
+    state.hold_countdown = 700;
+    ship_lost();
+    EXPECT_EQ(state.formation_delay, 112);
+    EXPECT_EQ(state.hold_countdown, 0);
+    for (int i = 0; i < 5; ++i) {
+        state.ship_timer = 0;
+        ship_step();
+    }
+    EXPECT_EQ(s.steps, 17);
+    ship_lost();
+    EXPECT_EQ(s.steps, 22);
+    EXPECT_EQ(state.formation_delay, 124);
+    EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING);
+}
+
+TEST_F(ShipTest, ALossSlowsTheFormationToAtMost500) {
+    struct Case {
+        int16_t before, after;
+    };
+    constexpr Case kCases[] = {{495, 500}, {488, 500}, {500, 500}, {487, 499}, {5, 17}};
+    for (auto c : kCases) {
+        put_ship(100, 30);
+        state.formation_delay = c.before;
+        ship_lost();
+        EXPECT_EQ(state.formation_delay, c.after) << c.before;
+    }
+}
+
+TEST_F(ShipTest, ReserveIconsStackFromColumn25AndStopAtSix) {
+    fill(0, 0, 16, 80, STALE);
+    ship_reset();
+    for (int i = 0; i < 7; ++i) ship_add_reserve();
+    GameObject& s = ship();
+    EXPECT_EQ(static_cast<int8_t>(s.count), 6);
+    EXPECT_EQ(s.link, 25 + 6 * 7);
+    for (uint8_t column : {25, 32, 39, 46, 53, 60})
+        EXPECT_TRUE(shows(SPR_SHIP, 0, column)) << int(column);
+    EXPECT_EQ(machine::video(offset_of(0, 67)), STALE);  // the seventh was not kept
+}
+
+TEST_F(ShipTest, DeployReportsNoneLeftAndLeavesTheCountAtMinusOne) {
+    ship_reset();
+    EXPECT_FALSE(ship_deploy());
+    EXPECT_EQ(static_cast<int8_t>(ship().count), -1);
+    EXPECT_EQ(ship().flags, 0);
+}
+
+TEST_F(ShipTest, DeployDoesNothingWhileAShipIsInPlayOrDying) {
+    ship_reset();
+    ship_add_reserve();
+    for (uint8_t flags : {OBJ_ACTIVE, static_cast<uint8_t>(OBJ_ACTIVE | OBJ_DYING)}) {
+        ship().flags = flags;
+        EXPECT_TRUE(ship_deploy());
+        EXPECT_EQ(ship().count, 1);
+        EXPECT_EQ(ship().link, 32);
+    }
+}
+
+TEST_F(ShipTest, TheNextShipSlidesDownOutOfTheRightmostIconInto18Lines) {
+    install_tick();
+    ship_reset();
+    for (int i = 0; i < 3; ++i) ship_add_reserve();
+    fill(0, 39, 16, 6, STALE);  // the rightmost icon, whatever its art
+    // The entry spins on the timer: make sure ticks arrive rather than spin for ever.
+    state.ship_timer = 1;
+    machine::wait_for_interrupt();
+    ASSERT_EQ(state.ship_timer, 0) << "no tick reached the game's handler";
+    const uint64_t start = pc::ticks();
+    EXPECT_TRUE(ship_deploy());
+    // One tick to take the timer below 0, then 16 ticks for each of the other 17 lines.
+    EXPECT_EQ(pc::ticks() - start, 1u + 17u * 16u);
+    GameObject& s = ship();
+    EXPECT_EQ(s.row, 18);
+    EXPECT_EQ(s.column, 39);
+    EXPECT_EQ(s.screen_offset, offset_of(18, 39));
+    EXPECT_EQ(s.flags, OBJ_ACTIVE);
+    EXPECT_EQ(s.count, 2);
+    EXPECT_EQ(s.link, 39);
+    EXPECT_EQ(state.ship_timer, 15);
+    EXPECT_EQ(state.hold_countdown, 1);
+    EXPECT_NE(state.play_hold, 0);
+    EXPECT_TRUE(blank(0, 39, 18, 6));  // the icon is wiped away line by line
+    EXPECT_TRUE(shows(s.frame, 18, 39));
+    EXPECT_TRUE(shows(SPR_SHIP, 0, 32));  // the other icons stay
+}
+
+}  // namespace
