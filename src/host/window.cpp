@@ -31,7 +31,7 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_P
               SDL_SCANCODE_LCTRL == 224);
 
 constexpr int SAMPLE_RATE_HZ = 48000;
-constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms a block; with the render delay about 25 ms
+constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
 constexpr uint8_t MODE_CONTROL_BURST_OFF = 0x04;
 constexpr size_t VIDEO_BYTES = 16384;
 
