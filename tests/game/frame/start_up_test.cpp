@@ -242,6 +242,8 @@ TEST_F(TitlePictureTest, ShownUntilAKeyThenTheScreenIsEmpty) {
         run_ticks(3);
         pc::key_release(keys::A);
         run_ticks(3);
+        // Whatever was on the screen, the copy must replace it.
+        for (uint16_t offset = 0; offset < 16384; ++offset) machine::video(offset) = 0xFF;
         const uint64_t end_tick = pc::ticks() + 200;
         shown_throughout = true;
         mode_controls.clear();
@@ -268,6 +270,11 @@ TEST_F(StartUpTest, RestartPutsTheBiosBackFirst) {
     const pc::SpeakerState speaker = pc::speaker_state();
     EXPECT_FALSE(speaker.gate);
     EXPECT_FALSE(speaker.data);
+    // Channel 0 is back at the BIOS's 65,536 counts a tick.
+    run_ticks(1);
+    const uint64_t tick = pc::now_cycles();
+    run_ticks(1);
+    EXPECT_EQ(pc::now_cycles() - tick, 65536u);
 }
 
 }  // namespace
