@@ -1,13 +1,13 @@
 // The intro's pictures as text grids, packed at compile time. Glyphs: '.' is 0 and '1' colour 1.
 #include "game/assets/intro_art.hpp"
 
-#include "game/assets/pixel_grid.hpp"
+#include "game/assets/sprite_art.hpp"
 
 namespace {
 
 // G: open at the right above its inner bar.
 // clang-format off
-constexpr auto GLYPH_G = pack_pixels<35, 4>(
+constexpr auto GLYPH_G = sprite_art<35, 4>(
     "...1111111111..."
     "..111111111111.."
     ".11111111111111."
@@ -47,7 +47,7 @@ constexpr auto GLYPH_G = pack_pixels<35, 4>(
 
 // O: a little narrower than the others, so that a word space opens after "GO".
 // clang-format off
-constexpr auto GLYPH_O = pack_pixels<35, 4>(
+constexpr auto GLYPH_O = sprite_art<35, 4>(
     "....1111........"
     "...111111......."
     "..11111111......"
@@ -87,7 +87,7 @@ constexpr auto GLYPH_O = pack_pixels<35, 4>(
 
 // E
 // clang-format off
-constexpr auto GLYPH_E = pack_pixels<35, 4>(
+constexpr auto GLYPH_E = sprite_art<35, 4>(
     "...1111111111111"
     "..11111111111111"
     ".111111111111111"
@@ -127,7 +127,7 @@ constexpr auto GLYPH_E = pack_pixels<35, 4>(
 
 // U
 // clang-format off
-constexpr auto GLYPH_U = pack_pixels<35, 4>(
+constexpr auto GLYPH_U = sprite_art<35, 4>(
     "11111.....111111"
     "11111.....111111"
     "11111.....111111"
@@ -167,7 +167,7 @@ constexpr auto GLYPH_U = pack_pixels<35, 4>(
 
 // N
 // clang-format off
-constexpr auto GLYPH_N = pack_pixels<35, 4>(
+constexpr auto GLYPH_N = sprite_art<35, 4>(
     "1111111....11111"
     "1111111....11111"
     "11111111...11111"
@@ -207,7 +207,7 @@ constexpr auto GLYPH_N = pack_pixels<35, 4>(
 
 // R
 // clang-format off
-constexpr auto GLYPH_R = pack_pixels<35, 4>(
+constexpr auto GLYPH_R = sprite_art<35, 4>(
     "...1111111111..."
     "..111111111111.."
     ".11111111111111."
@@ -247,7 +247,7 @@ constexpr auto GLYPH_R = pack_pixels<35, 4>(
 
 // S: its lower left is open, the only break in a left edge.
 // clang-format off
-constexpr auto GLYPH_S = pack_pixels<35, 4>(
+constexpr auto GLYPH_S = sprite_art<35, 4>(
     "...1111111111..."
     "..111111111111.."
     ".11111111111111."
@@ -287,7 +287,7 @@ constexpr auto GLYPH_S = pack_pixels<35, 4>(
 
 // I: a plain bar, the whole left column.
 // clang-format off
-constexpr auto GLYPH_I = pack_pixels<35, 4>(
+constexpr auto GLYPH_I = sprite_art<35, 4>(
     "111111111......."
     "111111111......."
     "111111111......."
@@ -327,7 +327,7 @@ constexpr auto GLYPH_I = pack_pixels<35, 4>(
 
 // Our moth, the maker's mark: wings, body and antennae in colour 3.
 // clang-format off
-constexpr auto CORNER_MOTH = pack_pixels<25, 6>(
+constexpr auto CORNER_MOTH = sprite_art<25, 6>(
     "......3..........3......"
     ".......3........3......."
     "........3......3........"
@@ -361,16 +361,16 @@ const Sprite RECT_INTRO_BLOCK[1] = {{nullptr, 42, 54, nullptr}};
 const Sprite RECT_INTRO_INNER[1] = {{nullptr, 34, 50, nullptr}};
 const Sprite RECT_INTRO_BAR[1] = {{nullptr, 16, 48, nullptr}};
 
-const Sprite SPR_TITLE_GLYPH_1[1] = {{SPR_TITLE_GLYPH_1, 35, 4, GLYPH_G.data()}};
-const Sprite SPR_TITLE_GLYPH_2[1] = {{SPR_TITLE_GLYPH_2, 35, 4, GLYPH_O.data()}};
-const Sprite SPR_TITLE_GLYPH_3[1] = {{SPR_TITLE_GLYPH_3, 35, 4, GLYPH_G.data()}};
-const Sprite SPR_TITLE_GLYPH_4[1] = {{SPR_TITLE_GLYPH_4, 35, 4, GLYPH_E.data()}};
-const Sprite SPR_TITLE_GLYPH_5[1] = {{SPR_TITLE_GLYPH_5, 35, 4, GLYPH_U.data()}};
-const Sprite SPR_TITLE_GLYPH_6[1] = {{SPR_TITLE_GLYPH_6, 35, 4, GLYPH_N.data()}};
-const Sprite SPR_TITLE_GLYPH_7[1] = {{SPR_TITLE_GLYPH_7, 35, 4, GLYPH_E.data()}};
-const Sprite SPR_TITLE_GLYPH_8[1] = {{SPR_TITLE_GLYPH_8, 35, 4, GLYPH_R.data()}};
-const Sprite SPR_TITLE_GLYPH_9[1] = {{SPR_TITLE_GLYPH_9, 35, 4, GLYPH_S.data()}};
-const Sprite SPR_TITLE_GLYPH_10[1] = {{SPR_TITLE_GLYPH_10, 35, 4, GLYPH_I.data()}};
+const Sprite SPR_TITLE_GLYPH_1[1] = {sprite_frame(SPR_TITLE_GLYPH_1, GLYPH_G)};
+const Sprite SPR_TITLE_GLYPH_2[1] = {sprite_frame(SPR_TITLE_GLYPH_2, GLYPH_O)};
+const Sprite SPR_TITLE_GLYPH_3[1] = {sprite_frame(SPR_TITLE_GLYPH_3, GLYPH_G)};
+const Sprite SPR_TITLE_GLYPH_4[1] = {sprite_frame(SPR_TITLE_GLYPH_4, GLYPH_E)};
+const Sprite SPR_TITLE_GLYPH_5[1] = {sprite_frame(SPR_TITLE_GLYPH_5, GLYPH_U)};
+const Sprite SPR_TITLE_GLYPH_6[1] = {sprite_frame(SPR_TITLE_GLYPH_6, GLYPH_N)};
+const Sprite SPR_TITLE_GLYPH_7[1] = {sprite_frame(SPR_TITLE_GLYPH_7, GLYPH_E)};
+const Sprite SPR_TITLE_GLYPH_8[1] = {sprite_frame(SPR_TITLE_GLYPH_8, GLYPH_R)};
+const Sprite SPR_TITLE_GLYPH_9[1] = {sprite_frame(SPR_TITLE_GLYPH_9, GLYPH_S)};
+const Sprite SPR_TITLE_GLYPH_10[1] = {sprite_frame(SPR_TITLE_GLYPH_10, GLYPH_I)};
 
 // S I E G E, then G O G U N N E R S.
 const Sprite* const TITLE_GLYPH_LIST[TITLE_GLYPHS + 1] = {
@@ -378,7 +378,7 @@ const Sprite* const TITLE_GLYPH_LIST[TITLE_GLYPHS + 1] = {
     SPR_TITLE_GLYPH_1, SPR_TITLE_GLYPH_2,  SPR_TITLE_GLYPH_3, SPR_TITLE_GLYPH_5, SPR_TITLE_GLYPH_6,
     SPR_TITLE_GLYPH_6, SPR_TITLE_GLYPH_7,  SPR_TITLE_GLYPH_8, SPR_TITLE_GLYPH_9, nullptr};
 
-const Sprite SPR_INTRO_CORNER[1] = {{SPR_INTRO_CORNER, 25, 6, CORNER_MOTH.data()}};
+const Sprite SPR_INTRO_CORNER[1] = {sprite_frame(SPR_INTRO_CORNER, CORNER_MOTH)};
 
 const TextRecord presents_record{3, 6, 16, "presents"};
 const TextRecord maker_record_1{3, 1, 9, " QUARTZ MOTH SOFTWORKS\r\n"};

@@ -1,6 +1,6 @@
 #pragma once
-// The intro's pictures and texts: the maker's block and frame, the title glyphs, the corner
-// image, "presents" and the two maker names. The intro draws them in that order.
+// The intro's pictures and texts: the maker's block and its frame, "presents", the title
+// glyphs, the corner image and the two maker names.
 #include "game/display/sprite.hpp"
 #include "game/display/text.hpp"
 

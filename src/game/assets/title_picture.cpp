@@ -4,7 +4,8 @@
 // palette 0 with intensity '1' light green, '2' light red, '3' yellow.
 #include "game/assets/title_picture.hpp"
 
-#include "game/assets/pixel_grid.hpp"
+#include "game/assets/screen_image.hpp"
+#include "game/assets/sprite_art.hpp"
 
 namespace {
 
@@ -215,4 +216,4 @@ constexpr char TITLE_ART[] =
 }  // namespace
 
 constinit const std::array<uint8_t, TITLE_PICTURE_BYTES> TITLE_PICTURE =
-    screen_image(pack_pixels<SCREEN_LINES, BYTES_PER_LINE>(TITLE_ART));
+    screen_image(sprite_art<SCREEN_LINES, BYTES_PER_LINE>(TITLE_ART).pixels);

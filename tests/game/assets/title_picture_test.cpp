@@ -4,16 +4,9 @@
 
 #include <array>
 
-#include "game/assets/pixel_grid.hpp"
+#include "game/assets/screen_image.hpp"
 
-TEST(PixelGrid, PacksFourPixelsAByteLeftmostInTheTopBits) {
-    constexpr auto bytes = pack_pixels<2, 2>(
-        "1.2.3..3"
-        "...1321.");
-    EXPECT_EQ(bytes, (std::array<uint8_t, 4>{0x48, 0xC3, 0x01, 0xE4}));
-}
-
-TEST(PixelGrid, ScreenImageLaysEvenLinesThenTheTailThenOddLines) {
+TEST(ScreenImage, LaysEvenLinesThenTheTailThenOddLines) {
     // Mark each line by its number in its first byte and its last byte.
     static std::array<uint8_t, SCREEN_LINE_BYTES> lines{};
     for (std::size_t line = 0; line < SCREEN_LINES; ++line) {
