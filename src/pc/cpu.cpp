@@ -75,9 +75,9 @@ void run_until(uint64_t target_cycles) {
         tick_boundary();
         deliver_pending();
     }
-    // A handler that spent time itself may have carried the clock past the target.
+    // A handler that spent time itself may have carried the clock past the target. Nothing is
+    // left to deliver: only the clock has changed since the last delivery.
     clock::set_now_cycles(std::max(clock::now_cycles(), target_cycles));
-    deliver_pending();
 }
 
 bool no_interrupt_can_come() {

@@ -1,5 +1,7 @@
 #include "pc/pic.hpp"
 
+#include <bit>
+
 namespace pc::pic {
 
 namespace {
@@ -24,12 +26,13 @@ void raise(int irq) {
 }
 
 int next_request() {
-    for (int irq = 0; irq < LEVELS; ++irq) {
-        if (service & bit(irq))
-            return NO_IRQ;  // fully nested: nothing at or below a level in service
-        if ((request & bit(irq)) && !(mask_bits & bit(irq))) return irq;
-    }
-    return NO_IRQ;
+    // The lowest level that is either in service or requesting unmasked decides: fully nested,
+    // nothing at or below a level in service. Called at every service point, so no loop.
+    const unsigned pending = request & static_cast<uint8_t>(~mask_bits);
+    const unsigned candidates = service | pending;
+    if (candidates == 0) return NO_IRQ;
+    const int irq = std::countr_zero(candidates);
+    return (service & bit(irq)) ? NO_IRQ : irq;
 }
 
 void acknowledge(int irq) {
