@@ -192,14 +192,13 @@ std::optional<InputScript> parse_input_script(std::istream& in, std::string& err
 ScriptPlayer::ScriptPlayer(std::vector<KeyEvent> events) : events_(std::move(events)) {}
 
 void ScriptPlayer::deliver_due(uint64_t tick) {
-    while (next_ < events_.size() && events_[next_].tick <= tick) {
-        const KeyEvent& e = events_[next_++];
+    deliver_due(tick, [](const KeyEvent& e) {
         if (e.press) {
             pc::key_press(e.key);
         } else {
             pc::key_release(e.key);
         }
-    }
+    });
 }
 
 }  // namespace host

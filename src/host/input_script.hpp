@@ -39,6 +39,11 @@ class ScriptPlayer {
   public:
     explicit ScriptPlayer(std::vector<KeyEvent> events = {});
     void deliver_due(uint64_t tick);  // from HostPort::pump_input
+    // The same, through `deliver(const KeyEvent&)` instead of straight to the PC.
+    template <typename Deliver>
+    void deliver_due(uint64_t tick, Deliver&& deliver) {
+        while (next_ < events_.size() && events_[next_].tick <= tick) deliver(events_[next_++]);
+    }
     bool finished() const { return next_ == events_.size(); }
 
   private:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 namespace host {
 namespace {
@@ -130,12 +131,43 @@ constexpr std::array<UsageKey, 68> USAGE_KEYS{{
     {70, {0x37, true}},    // Print Screen, as its E0 37 part
 }};
 
+// "Scan:XX" or "Scan:E0:XX": a make code from 01 to 7F, in two hex digits.
+constexpr std::string_view RAW_PREFIX = "Scan:";
+constexpr std::string_view RAW_EXTENDED = "E0:";
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+std::optional<pc::PcKey> raw_key(std::string_view name) {
+    if (name.size() < RAW_PREFIX.size() ||
+        !same_name(name.substr(0, RAW_PREFIX.size()), RAW_PREFIX))
+        return std::nullopt;
+    name.remove_prefix(RAW_PREFIX.size());
+    bool extended = false;
+    if (name.size() > RAW_EXTENDED.size() &&
+        same_name(name.substr(0, RAW_EXTENDED.size()), RAW_EXTENDED)) {
+        extended = true;
+        name.remove_prefix(RAW_EXTENDED.size());
+    }
+    if (name.size() != 2) return std::nullopt;
+    int high = hex_digit(name[0]), low = hex_digit(name[1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    int scan = high * 16 + low;
+    // A make code has its top bit clear; 0 is no key.
+    if (scan == 0 || scan > 0x7F) return std::nullopt;
+    return pc::PcKey{static_cast<uint8_t>(scan), extended};
+}
+
 constexpr int USAGE_A = 4;
 constexpr int USAGE_1 = 30;  // 1..9, then 0 at 39
 
 }  // namespace
 
 std::optional<pc::PcKey> pc_key_named(std::string_view name) {
+    if (std::optional<pc::PcKey> raw = raw_key(name)) return raw;
     if (name.size() == 1) {
         char c = name[0];
         if (std::isalpha(static_cast<unsigned char>(c))) {
@@ -149,6 +181,23 @@ std::optional<pc::PcKey> pc_key_named(std::string_view name) {
         if (same_name(k.name, name)) return k.key;
     }
     return std::nullopt;
+}
+
+std::string pc_key_name(pc::PcKey key) {
+    if (!key.extended) {
+        for (size_t i = 0; i < LETTER_SCANS.size(); ++i) {
+            if (LETTER_SCANS[i] == key.scan) return std::string(1, static_cast<char>('A' + i));
+        }
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            if (digit_scan(digit) == key.scan) return std::string(1, digit);
+        }
+    }
+    for (const NamedKey& k : NAMED_KEYS) {
+        if (k.key.scan == key.scan && k.key.extended == key.extended) return std::string(k.name);
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "Scan:%s%02X", key.extended ? "E0:" : "", unsigned{key.scan});
+    return text;
 }
 
 std::optional<TypedKey> pc_key_for_character(char character) {

@@ -1,6 +1,7 @@
 #pragma once
 // The PC keys by the names an input script uses, and the window's physical keys as PC keys.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "pc/pc.hpp"
@@ -13,8 +14,13 @@ constexpr pc::PcKey PC_LEFT_SHIFT{0x2A, false};
 constexpr pc::PcKey PC_SCROLL_LOCK{0x46, false};
 
 // A script's key name (letters, digits, Enter, Esc, Space, Backspace, Left, Right, Up, Down,
-// KP4, KP6, KP8, KP2, ScrollLock, Ctrl, Shift), matched without regard to case.
+// KP4, KP6, KP8, KP2, ScrollLock, Ctrl, Shift, Alt, Tab), matched without regard to case; or
+// any key by its make code in hex, "Scan:XX", with the 0xE0 prefix "Scan:E0:XX".
 std::optional<pc::PcKey> pc_key_named(std::string_view name);
+
+// A name for any PC key that pc_key_named takes back to the same key: its script name where it
+// has one, otherwise its make code, as in "Scan:3B" (F1) or "Scan:E0:1D" (right Ctrl).
+std::string pc_key_name(pc::PcKey key);
 
 // The key a character of a `type` string is typed with; `shifted` for capitals.
 struct TypedKey {

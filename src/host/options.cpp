@@ -11,7 +11,7 @@ constexpr const char* DESCRIPTION =
     R"(formation: a 1980s PC invader-shooting game, on a PC of its own.
 
 Runs:
-  formation [--scale N] [--fullscreen] [--seed N]      play in a window
+  formation [--scale N] [--fullscreen] [--seed N] [--record FILE]   play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG)";
@@ -53,12 +53,23 @@ constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to 
 The window takes --input, --ticks, --screenshot, --dump and --speaker-log as well: scripted keys
 arrive beside the keyboard's and the outputs are written when the run stops.
 
+Recording a game:
+  --record FILE   write the run as an input script: a "seed N" line with the seed the run
+                  started from, then "TICK down KEY" and "TICK up KEY" for every key event (the
+                  keyboard's and the script's) at the tick it reached the PC; keys without a
+                  name above are written by make code, "Scan:3B", or "Scan:E0:1D" with the 0xE0
+                  prefix, which --input takes too. The file is replaced, and written line by line
+                  as the game goes, so closing the window loses nothing; its last line gives the
+                  tick the run stopped at. formation --headless --input FILE --ticks N then
+                  replays the game exactly: the same dump at the same tick.
+
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
 (Pause does the same, for keyboards without Scroll Lock). F11 or Alt+Enter toggle fullscreen,
 F12 saves a screenshot (formation-NNN.png); these three never reach the game's PC.
 
 Exit status: 0 when the run ends (the game restarted the machine, --ticks ran out, the window
-closed); 2 for a bad option or input line, or no display; 1 when an output cannot be written.)";
+closed); 2 for a bad option or input line, or no display; 1 when an output (the recording too)
+cannot be written.)";
 
 std::optional<Options> validate(const std::string& seed, const std::string& ticks,
                                 const std::string& scale, Options options, std::string& error) {
@@ -71,7 +82,7 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
         const bool alone = !options.headless && seed.empty() && ticks.empty() && scale.empty() &&
                            !options.fullscreen && options.input_path.empty() &&
                            options.screenshot_path.empty() && options.dump_path.empty() &&
-                           options.speaker_log_path.empty();
+                           options.speaker_log_path.empty() && options.record_path.empty();
         if (!alone) {
             error = "--sprite-sheet runs no game: give it alone";
             return std::nullopt;
@@ -124,6 +135,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         ->type_name("FILE.json");
     app.add_option("--speaker-log", options.speaker_log_path, "every change of the speaker")
         ->type_name("FILE.tsv");
+    app.add_option("--record", options.record_path,
+                   "write the seed and every key event as an input script that replays the run")
+        ->type_name("FILE");
     app.add_option("--sprite-sheet", options.sprite_sheet_path,
                    "draw every sprite frame into a PNG and exit")
         ->type_name("FILE.png");

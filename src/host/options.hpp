@@ -14,6 +14,7 @@ struct Options {
     std::string screenshot_path;    // written at the stop
     std::string dump_path;          // written at the stop
     std::string speaker_log_path;   // written as the run goes
+    std::string record_path;        // the run's seed and key events, written as the run goes
     std::string sprite_sheet_path;  // draw the sprite sheet into this PNG instead of playing
     int scale = 0;                  // 0: fill the window at 4:3
     bool fullscreen = false;

@@ -1,5 +1,7 @@
 #include "host/pacer.hpp"
 
+#include <algorithm>
+
 #include "pc/pc.hpp"
 
 namespace host {
@@ -7,6 +9,12 @@ namespace host {
 void Pacer::start(uint64_t start_cycles, Clock::time_point start) {
     start_cycles_ = start_cycles;
     start_ = start;
+}
+
+void Pacer::reset_figures() {
+    worst_lateness_ = Clock::duration::zero();
+    stalls_ = 0;
+    forgiven_ = Clock::duration::zero();
 }
 
 Pacer::Clock::time_point Pacer::due(uint64_t cycles) const {
@@ -24,9 +32,13 @@ Pacer::Clock::duration Pacer::delay_until(uint64_t cycles, Clock::time_point now
     Clock::time_point when = due(cycles);
     if (now > when + MAX_CATCH_UP) {
         // A stall: forget the time lost beyond the catch-up allowance.
-        start_ += (now - when) - MAX_CATCH_UP;
+        const Clock::duration lost = (now - when) - MAX_CATCH_UP;
+        start_ += lost;
+        forgiven_ += lost;
+        ++stalls_;
         return Clock::duration::zero();
     }
+    if (now > when) worst_lateness_ = std::max(worst_lateness_, now - when);
     if (when - now >= MIN_SLEEP) return when - now;
     return Clock::duration::zero();
 }

@@ -12,8 +12,10 @@ class Pacer {
 
     // Catch up at most this much after a stall; beyond it the reference moves instead.
     static constexpr std::chrono::milliseconds MAX_CATCH_UP{50};
-    // Sleep only when at least this far ahead: shorter sleeps cost more than they save.
-    static constexpr std::chrono::milliseconds MIN_SLEEP{1};
+    // Sleep only when at least this far ahead, so that the emulation runs in slices of about
+    // this much: each wake-up of the host costs, and a tick's worth of slices (910 a second)
+    // would cost more than the game. A key waits at most one slice longer.
+    static constexpr std::chrono::milliseconds MIN_SLEEP{4};
 
     // Emulated cycle `start_cycles` is wall-clock time `start`.
     void start(uint64_t start_cycles, Clock::time_point start);
@@ -22,10 +24,20 @@ class Pacer {
     // when it is not at least MIN_SLEEP ahead. Moves the reference after a stall.
     Clock::duration delay_until(uint64_t cycles, Clock::time_point now);
 
+    // What the pacing has met so far: the latest a tick was reached after its wall-clock time
+    // (stalls aside), and the stalls whose time was forgiven.
+    Clock::duration worst_lateness() const { return worst_lateness_; }
+    int stalls() const { return stalls_; }
+    Clock::duration forgiven() const { return forgiven_; }
+    void reset_figures();
+
   private:
     Clock::time_point due(uint64_t cycles) const;
     uint64_t start_cycles_ = 0;
     Clock::time_point start_{};
+    Clock::duration worst_lateness_{};
+    int stalls_ = 0;
+    Clock::duration forgiven_{};
 };
 
 }  // namespace host

@@ -67,15 +67,39 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
 RunControl::RunControl(const RunPlan& plan) : script_(plan.events), last_tick_(plan.ticks) {}
 
 void RunControl::at_tick(uint64_t tick) {
+    tick_ = tick;
     clock_.boundary(tick, pc::now_cycles());
     if (last_tick_ && tick >= *last_tick_) throw pc::MachineHalt{};
-    script_.deliver_due(tick);
+    script_.deliver_due(tick, [this](const KeyEvent& e) {
+        if (e.press) {
+            press(e.key);
+        } else {
+            release(e.key);
+        }
+    });
+}
+
+void RunControl::press(pc::PcKey key) {
+    pc::key_press(key);
+    if (recorder_ != nullptr) recorder_->press(tick_, key);
+}
+
+void RunControl::release(pc::PcKey key) {
+    pc::key_release(key);
+    if (recorder_ != nullptr) recorder_->release(tick_, key);
+}
+
+void RunControl::release_all() {
+    pc::release_all_keys();
+    if (recorder_ != nullptr) recorder_->release_all(tick_);
 }
 
 RunOutputs::RunOutputs(const Options& options, const TickClock& clock, pc::SpeakerSink* next_sink)
     : options_(options), log_(clock, next_sink), next_sink_(next_sink) {}
 
-bool RunOutputs::open(std::string& error) {
+bool RunOutputs::open(uint16_t seed, std::string& error) {
+    if (!options_.record_path.empty() && !recorder_.open(options_.record_path, seed, error))
+        return false;
     if (options_.speaker_log_path.empty()) return true;
     return log_.open(options_.speaker_log_path, error);
 }
@@ -84,9 +108,13 @@ pc::SpeakerSink* RunOutputs::sink() {
     return options_.speaker_log_path.empty() ? next_sink_ : &log_;
 }
 
-bool RunOutputs::finish(std::string& error) {
+bool RunOutputs::finish(uint64_t last_tick, std::string& error) {
     bool ok = true;
     std::string e;
+    if (!recorder_.close(last_tick, e)) {
+        ok = false;
+        error = e;
+    }
     if (!log_.close(e)) {
         ok = false;
         error = e;
@@ -134,14 +162,16 @@ int run_headless(const Options& options) {
     }
     RunControl control(*plan);
     RunOutputs outputs(options, control.tick_clock(), nullptr);
-    if (!outputs.open(error)) {
+    const uint16_t start_count =
+        plan->seed ? start_count_for_seed(*plan->seed) : pc::DEFAULT_START_COUNT;
+    if (!outputs.open(seed_for_start_count(start_count), error)) {
         report(error);
         return 1;
     }
+    control.record_to(outputs.recorder());
     HeadlessHost host(control);
     try {
-        run_machine(host, outputs.sink(),
-                    plan->seed ? start_count_for_seed(*plan->seed) : pc::DEFAULT_START_COUNT);
+        run_machine(host, outputs.sink(), start_count);
     } catch (const std::exception& e) {
         report(std::string("the machine stopped on an error: ") + e.what());
         return 1;
@@ -149,7 +179,7 @@ int run_headless(const Options& options) {
         report("the machine stopped on an unknown error");
         return 1;
     }
-    if (!outputs.finish(error)) {
+    if (!outputs.finish(control.tick(), error)) {
         report(error);
         return 1;
     }

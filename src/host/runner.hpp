@@ -10,6 +10,7 @@
 #include "host/input_script.hpp"
 #include "host/options.hpp"
 #include "host/palette.hpp"
+#include "host/recorder.hpp"
 #include "host/speaker_log.hpp"
 #include "pc/host_port.hpp"
 #include "pc/pc.hpp"
@@ -32,33 +33,51 @@ constexpr uint16_t start_count_for_seed(uint16_t seed) {
     return static_cast<uint16_t>(seed << 8 | seed >> 8);
 }
 
+// The seed a run starts from, whether chosen or not: the start count's bytes exchanged.
+constexpr uint16_t seed_for_start_count(uint16_t start_count) {
+    return start_count_for_seed(start_count);
+}
+
 // What every host does at a tick boundary: stop at the last tick, hand over the keys due, and
-// keep the speaker log's clock.
+// keep the speaker log's clock. Every key event, the script's and the host's own, reaches the
+// PC through it, so that a recording sees them all at the tick they take effect.
 class RunControl {
   public:
     explicit RunControl(const RunPlan& plan);
     void at_tick(uint64_t tick);  // throws pc::MachineHalt at the last tick
     const TickClock& tick_clock() const { return clock_; }
+    uint64_t tick() const { return tick_; }  // of the latest boundary
+
+    // A host's own key events, from pump_input after at_tick: they reach the keyboard
+    // controller at this boundary, and are recorded with its tick.
+    void press(pc::PcKey key);
+    void release(pc::PcKey key);
+    void release_all();
+    void record_to(InputRecorder* recorder) { recorder_ = recorder; }
 
   private:
     ScriptPlayer script_;
     std::optional<uint64_t> last_tick_;
     TickClock clock_;
+    uint64_t tick_ = 0;
+    InputRecorder* recorder_ = nullptr;
 };
 
-// The outputs the options ask for: the speaker log while the run goes, then the screenshot and
-// the dump at the stop.
+// The outputs the options ask for: the recording and the speaker log while the run goes, then
+// the screenshot and the dump at the stop.
 class RunOutputs {
   public:
     RunOutputs(const Options& options, const TickClock& clock, pc::SpeakerSink* next_sink);
-    bool open(std::string& error);  // before the run
-    pc::SpeakerSink* sink();        // the speaker log, or `next_sink` when there is none
-    bool finish(std::string& error);
+    bool open(uint16_t seed, std::string& error);  // before the run; the seed it starts from
+    pc::SpeakerSink* sink();  // the speaker log, or `next_sink` when there is none
+    InputRecorder* recorder() { return recorder_.is_open() ? &recorder_ : nullptr; }
+    bool finish(uint64_t last_tick, std::string& error);
 
   private:
     const Options& options_;
     SpeakerLog log_;
     pc::SpeakerSink* next_sink_;
+    InputRecorder recorder_;
 };
 
 // Powers the PC on and runs the game until it stops.

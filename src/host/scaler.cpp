@@ -53,9 +53,31 @@ void scale_picture(const uint32_t* source, int width, int height, uint32_t* dest
         std::fill(row + x1, row + dest_width, border);
     }
     if (x1 == x0 || y1 == y0) return;
+    scale_picture_part(source, width, height, dest, dest_width, dest_height, dest_pitch, where,
+                       {0, 0, width, height});
+}
 
-    // The source column of each destination column, computed once.
-    std::vector<int> source_x(x1 - x0);
+Rect scale_picture_part(const uint32_t* source, int width, int height, uint32_t* dest,
+                        int dest_width, int dest_height, int dest_pitch, Rect where, Rect changed) {
+    int x0 = std::max(where.x, 0);
+    int y0 = std::max(where.y, 0);
+    int x1 = std::min(where.x + where.width, dest_width);
+    int y1 = std::min(where.y + where.height, dest_height);
+    if (x1 <= x0 || y1 <= y0 || where.width <= 0 || where.height <= 0) return {x0, y0, 0, 0};
+
+    // Destination column x shows source column (x - where.x) * width / where.width, rounded
+    // down; so the first one to show source column c is where.x + ceil(c * where.width / width).
+    auto first_showing = [](int c, int origin, int source_size, int dest_size) {
+        return origin + static_cast<int>((static_cast<int64_t>(c) * dest_size + source_size - 1) /
+                                         source_size);
+    };
+    x0 = std::max(x0, first_showing(changed.x, where.x, width, where.width));
+    x1 = std::min(x1, first_showing(changed.x + changed.width, where.x, width, where.width));
+    y0 = std::max(y0, first_showing(changed.y, where.y, height, where.height));
+    y1 = std::min(y1, first_showing(changed.y + changed.height, where.y, height, where.height));
+    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+    const int columns = x1 - x0;
+    std::vector<int> source_x(columns);
     for (int x = x0; x < x1; ++x)
         source_x[x - x0] =
             static_cast<int>(static_cast<int64_t>(x - where.x) * width / where.width);
@@ -67,14 +89,15 @@ void scale_picture(const uint32_t* source, int width, int height, uint32_t* dest
         uint32_t* row = dest + static_cast<std::ptrdiff_t>(y) * dest_pitch + x0;
         if (sy == previous_source_y) {
             // A repeated scan line: copy the row just drawn.
-            std::memcpy(row, previous_row, sizeof(uint32_t) * (x1 - x0));
+            std::memcpy(row, previous_row, sizeof(uint32_t) * columns);
             continue;
         }
         const uint32_t* line = source + static_cast<std::ptrdiff_t>(sy) * width;
-        for (int i = 0; i < x1 - x0; ++i) row[i] = line[source_x[i]];
+        for (int i = 0; i < columns; ++i) row[i] = line[source_x[i]];
         previous_source_y = sy;
         previous_row = row;
     }
+    return {x0, y0, columns, y1 - y0};
 }
 
 }  // namespace host

@@ -26,4 +26,10 @@ Size window_size_for_scale(int scale);
 void scale_picture(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,
                    int dest_height, int dest_pitch, Rect where, uint32_t border);
 
+// Redraws only what shows the source pixels in `changed` (a change there), as scale_picture
+// draws them, and returns the destination rectangle it wrote (empty when they show nowhere).
+// The borders are left alone.
+Rect scale_picture_part(const uint32_t* source, int width, int height, uint32_t* dest,
+                        int dest_width, int dest_height, int dest_pitch, Rect where, Rect changed);
+
 }  // namespace host

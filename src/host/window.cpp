@@ -17,6 +17,7 @@
 #include "host/key_names.hpp"
 #include "host/pacer.hpp"
 #include "host/palette.hpp"
+#include "host/run_stats.hpp"
 #include "host/runner.hpp"
 #include "host/scaler.hpp"
 #include "host/screenshot.hpp"
@@ -34,6 +35,7 @@ constexpr int SAMPLE_RATE_HZ = 48000;
 constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
 constexpr uint8_t MODE_CONTROL_BURST_OFF = 0x04;
 constexpr size_t VIDEO_BYTES = 16384;
+constexpr std::chrono::microseconds MIN_PUMP_INTERVAL{900};
 
 // The speaker through an SDL audio device; silent (and saying so once) when there is none.
 class Audio {
@@ -78,8 +80,8 @@ class Audio {
 
 class WindowHost : public pc::HostPort {
   public:
-    WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio)
-        : options_(options), control_(control), audio_(audio) {}
+    WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio, RunStats* stats)
+        : options_(options), control_(control), audio_(audio), stats_(stats) {}
     ~WindowHost() override {
         if (window_ != nullptr) SDL_DestroyWindow(window_);
     }
@@ -98,13 +100,36 @@ class WindowHost : public pc::HostPort {
     }
 
     void pump_input(uint64_t tick) override {
+        if (stats_ != nullptr) {
+            const bool was_measuring = stats_->measuring();
+            stats_->at_tick(tick, pc::video_memory(), Pacer::Clock::now());
+            if (!was_measuring && stats_->measuring()) pacer_.reset_figures();
+        }
         control_.at_tick(tick);
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
+        // The pacer runs a few ticks at a time: ask the system for events once a slice, not at
+        // every tick of it.
+        const Pacer::Clock::time_point now = Pacer::Clock::now();
+        if (now - last_pump_ < MIN_PUMP_INTERVAL) return;
+        last_pump_ = now;
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
     }
 
-    void present() override { draw(false); }
+    void present() override {
+        if (stats_ == nullptr) {
+            draw(false);
+            return;
+        }
+        const Pacer::Clock::time_point begin = Pacer::Clock::now();
+        const double cpu_begin = thread_cpu_seconds();
+        const bool drew = draw(false);
+        const double cpu = thread_cpu_seconds() - cpu_begin;
+        const Pacer::Clock::time_point end = Pacer::Clock::now();
+        stats_->presented(end - begin, cpu, drew, end);
+    }
+
+    const Pacer& pacer() const { return pacer_; }
 
     void wait_until(uint64_t cycles) override {
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
@@ -129,11 +154,19 @@ class WindowHost : public pc::HostPort {
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
-                        pc::release_all_keys();
+                        control_.release_all();
                         host_keys_.reset();
                         break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        // Nobody sees the frames: the game goes on in step, drawing nothing.
+                        hidden_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_EXPOSED:
+                        hidden_ = false;
                         draw(true);
                         break;
                     default:
@@ -166,10 +199,21 @@ class WindowHost : public pc::HostPort {
         std::optional<pc::PcKey> pc_key = pc_key_for_usb_usage(code);
         if (!pc_key) return;
         if (event.type == SDL_KEYDOWN) {
-            pc::key_press(*pc_key);
+            control_.press(*pc_key);
+            if (stats_ != nullptr && moves_ship(*pc_key)) {
+                // SDL stamps the event, in milliseconds, when it takes it from the system.
+                const Uint32 age_ms = SDL_GetTicks() - event.timestamp;
+                stats_->key_pressed(pc::video_memory(),
+                                    Pacer::Clock::now() - std::chrono::milliseconds(age_ms));
+            }
         } else {
-            pc::key_release(*pc_key);
+            control_.release(*pc_key);
         }
+    }
+
+    // The arrows, grey or on the keypad: the keys whose effect shows at the ship.
+    static bool moves_ship(pc::PcKey key) {
+        return key.scan == 0x4B || key.scan == 0x4D || key.scan == 0x48 || key.scan == 0x50;
     }
 
     void toggle_fullscreen() {
@@ -199,63 +243,84 @@ class WindowHost : public pc::HostPort {
         }
     }
 
-    // Whether the screen differs from the one last shown; keeps a copy to compare with.
-    bool screen_changed() {
-        uint32_t generation = pc::video_generation();
-        if (shown_ && generation == shown_generation_) return false;
+    // Draws the screen into the window when it changed (or everything, when `force`d); whether
+    // it drew. Only the scan lines that changed are scaled and sent to the display: a pass of
+    // play changes a few dozen of the 200.
+    bool draw(bool force) {
+        if (hidden_) return false;
+        const uint32_t generation = pc::video_generation();
+        if (shown_ && generation == shown_generation_ && !force) return false;
         shown_generation_ = generation;
         const uint8_t* video = pc::video_memory();
-        uint8_t mode = pc::cga_mode_control();
-        uint8_t select = pc::cga_colour_select();
-        if (shown_ && mode == shown_mode_ && select == shown_select_ &&
-            std::memcmp(video, shown_video_.data(), VIDEO_BYTES) == 0)
-            return false;
+        const uint8_t mode = pc::cga_mode_control();
+        const uint8_t select = pc::cga_colour_select();
+        bool all = force || !shown_ || mode != shown_mode_ || select != shown_select_;
+        std::vector<PixelRect> areas;
+        if (!all) {
+            areas = changed_areas(shown_video_.data(), video);
+            if (areas.empty()) return false;
+        }
         std::memcpy(shown_video_.data(), video, VIDEO_BYTES);
         shown_mode_ = mode;
         shown_select_ = select;
         shown_ = true;
-        return true;
-    }
 
-    void draw(bool force) {
-        if (!screen_changed() && !force) return;
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface == nullptr) return;
+        if (surface == nullptr) return false;
+        const bool direct = surface->format->BytesPerPixel == 4;
+        if (!direct) all = true;
 
         // The 320 x 200 picture in the window surface's own pixel format.
         std::array<uint8_t, 4> colours = pixel_colours(shown_mode_, shown_select_);
         const std::array<Rgb, 16>& light = monitor_for(shown_mode_);
-        SDL_PixelFormat* format =
-            surface->format->BytesPerPixel == 4 ? surface->format : xrgb_format();
+        SDL_PixelFormat* format = direct ? surface->format : xrgb_format();
         std::array<uint32_t, 4> mapped;
         for (int v = 0; v < 4; ++v) {
             Rgb c = light[colours[v]];
             mapped[v] = SDL_MapRGB(format, c.r, c.g, c.b);
         }
-        std::vector<uint8_t> values = screen_pixel_values(shown_video_.data());
-        picture_.resize(values.size());
-        for (size_t i = 0; i < values.size(); ++i) picture_[i] = mapped[values[i]];
+        if (all) areas.assign(1, PixelRect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
+        picture_.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
+        for (const PixelRect& area : areas)
+            map_screen_area(shown_video_.data(), area, mapped, picture_.data());
         uint32_t black = SDL_MapRGB(format, 0, 0, 0);
         Rect where = picture_rect(surface->w, surface->h, options_.scale);
 
-        if (surface->format->BytesPerPixel == 4) {
-            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-            scale_picture(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
-                          static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
-                          surface->pitch / 4, where, black);
-            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        } else {
+        if (!direct) {
             // An unusual display depth: scale into 32 bits, and let SDL convert.
             SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
                                                                SDL_PIXELFORMAT_XRGB8888);
-            if (wide == nullptr) return;
+            if (wide == nullptr) return false;
             scale_picture(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
                           static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
                           where, black);
             SDL_BlitSurface(wide, nullptr, surface, nullptr);
             SDL_FreeSurface(wide);
+            SDL_UpdateWindowSurface(window_);
+            return true;
         }
-        SDL_UpdateWindowSurface(window_);
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        auto* pixels = static_cast<uint32_t*>(surface->pixels);
+        std::vector<SDL_Rect> rects;
+        if (all) {
+            scale_picture(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels, surface->w,
+                          surface->h, surface->pitch / 4, where, black);
+        } else {
+            for (const PixelRect& area : areas) {
+                const Rect changed{area.x, area.y, area.width, area.height};
+                Rect r =
+                    scale_picture_part(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels,
+                                       surface->w, surface->h, surface->pitch / 4, where, changed);
+                if (r.width > 0 && r.height > 0) rects.push_back({r.x, r.y, r.width, r.height});
+            }
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (all) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!rects.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        }
+        return true;
     }
 
     SDL_PixelFormat* xrgb_format() {
@@ -266,7 +331,10 @@ class WindowHost : public pc::HostPort {
     const Options& options_;
     RunControl& control_;
     SpeakerQueue* audio_;
+    RunStats* stats_;
     SDL_Window* window_ = nullptr;
+    bool hidden_ = false;
+    Pacer::Clock::time_point last_pump_{};  // minimised or hidden: no frames drawn
     SDL_PixelFormat* xrgb_ = nullptr;
     std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
@@ -325,16 +393,21 @@ int run_window(const Options& options) {
         Audio audio;
         audio.open();
         RunOutputs outputs(options, control.tick_clock(), audio.queue());
-        WindowHost window(options, control, audio.queue());
+        std::optional<uint64_t> stats_from = RunStats::requested();
+        std::optional<RunStats> stats;
+        if (stats_from) stats.emplace(*stats_from);
+        WindowHost window(options, control, audio.queue(), stats ? &*stats : nullptr);
+        // The start the recording names must be the one the PC really starts from.
+        const uint16_t start_count =
+            plan->seed ? start_count_for_seed(*plan->seed) : wall_clock_start_count();
         if (!window.open(error)) {
             report(error + ". To run without a window, use --headless (see --help).");
             status = EXIT_BAD_USAGE;
-        } else if (!outputs.open(error)) {
+        } else if (!outputs.open(seed_for_start_count(start_count), error)) {
             report(error);
             status = 1;
         } else {
-            uint16_t start_count =
-                plan->seed ? start_count_for_seed(*plan->seed) : wall_clock_start_count();
+            control.record_to(outputs.recorder());
             try {
                 run_machine(window, outputs.sink(), start_count);
             } catch (const std::exception& e) {
@@ -346,7 +419,9 @@ int run_window(const Options& options) {
             }
             // The audio thread reads the queue: stop it before anything goes away.
             audio.close();
-            if (status == 0 && !outputs.finish(error)) {
+            if (stats)
+                std::fputs(stats->report(window.pacer(), Pacer::Clock::now()).c_str(), stderr);
+            if (status == 0 && !outputs.finish(control.tick(), error)) {
                 report(error);
                 status = 1;
             }

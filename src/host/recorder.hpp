@@ -1,0 +1,46 @@
+#pragma once
+// --record: a run's key events written as an input script that replays the run exactly, the seed
+// first, then "TICK down KEY" and "TICK up KEY" at the tick each event reached the PC.
+#include <bitset>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "pc/pc.hpp"
+
+namespace host {
+
+class InputRecorder {
+  public:
+    InputRecorder() = default;
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
+    ~InputRecorder();
+
+    // Creates (or replaces) the file and writes the seed line. False, with `error` set, when it
+    // cannot be written.
+    bool open(const std::string& path, uint16_t seed, std::string& error);
+    bool is_open() const { return file_ != nullptr; }
+
+    // The events as the PC's keyboard takes them, in order. Each line is flushed at once, so a
+    // window closed or killed loses nothing. A failed write is reported once, and stops the
+    // recording.
+    void press(uint64_t tick, pc::PcKey key);
+    void release(uint64_t tick, pc::PcKey key);
+    // Every key held, let go in the keyboard's own order (by make code, plain before 0xE0).
+    void release_all(uint64_t tick);
+
+    // Notes the tick the run stopped at and closes the file. False when any write failed.
+    bool close(uint64_t last_tick, std::string& error);
+
+  private:
+    static size_t slot(pc::PcKey key) { return (key.scan & 0x7Fu) | (key.extended ? 0x80u : 0); }
+    void write(const std::string& line);
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    bool failed_ = false;
+    std::bitset<256> held_;
+};
+
+}  // namespace host
