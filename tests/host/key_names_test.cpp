@@ -87,3 +87,57 @@ TEST(KeyNames, PhysicalKeysMapByPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyNames, EveryKeyHasANameThatParsesBackToIt) {
+    for (int scan = 1; scan < 0x80; ++scan) {
+        for (bool extended : {false, true}) {
+            const pc::PcKey key{static_cast<uint8_t>(scan), extended};
+            const std::string name = host::pc_key_name(key);
+            std::optional<pc::PcKey> back = host::pc_key_named(name);
+            ASSERT_TRUE(back) << name;
+            EXPECT_EQ(back->scan, key.scan) << name;
+            EXPECT_EQ(back->extended, key.extended) << name;
+        }
+    }
+    // Named keys keep their script names; the rest are named by make code.
+    EXPECT_EQ(host::pc_key_name({0x4B, true}), "Left");
+    EXPECT_EQ(host::pc_key_name({0x4B, false}), "KP4");
+    EXPECT_EQ(host::pc_key_name({0x1E, false}), "A");
+    EXPECT_EQ(host::pc_key_name({0x0B, false}), "0");
+    EXPECT_EQ(host::pc_key_name({0x3B, false}), "Scan:3B");
+    EXPECT_EQ(host::pc_key_name({0x1D, true}), "Scan:E0:1D");
+}
+
+TEST(KeyNames, MakeCodeNames) {
+    struct Case {
+        const char* name;
+        bool valid;
+        pc::PcKey key;
+    };
+    constexpr Case cases[] = {
+        {"Scan:3B", true, {0x3B, false}},
+        {"scan:e0:1d", true, {0x1D, true}},
+        {"Scan:01", true, {0x01, false}},
+        {"Scan:7F", true, {0x7F, false}},
+        {"Scan:00", false, {}},
+        {"Scan:80", false, {}},  // a break code, not a key
+        {"Scan:3", false, {}},
+        {"Scan:3BB", false, {}},
+        {"Scan:G1", false, {}},
+        {"Scan:E0", false, {}},
+        {"Scan:E0:", false, {}},
+        {"Scan:", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::optional<pc::PcKey> key = host::pc_key_named(c.name);
+        EXPECT_EQ(key.has_value(), c.valid) << c.name;
+        if (key && c.valid) {
+            EXPECT_EQ(key->scan, c.key.scan) << c.name;
+            EXPECT_EQ(key->extended, c.key.extended) << c.name;
+        }
+    }
+}
+
+}  // namespace

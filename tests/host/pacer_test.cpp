@@ -13,14 +13,15 @@ constexpr uint64_t cycles_of_ms(uint64_t ms) {
     return ms * pc::PIT_INPUT_HZ / 1000;
 }
 
-TEST(Pacer, SleepsOnlyWhenAheadByAMillisecondOrMore) {
+TEST(Pacer, SleepsOnlyWhenASliceAhead) {
     host::Pacer pacer;
     Clock::time_point t0{};
     pacer.start(0, t0);
     Clock::duration ahead = pacer.delay_until(cycles_of_ms(10), t0);
     EXPECT_GT(ahead, Clock::duration(9990us));
     EXPECT_LE(ahead, Clock::duration(10ms));
-    EXPECT_EQ(pacer.delay_until(cycles_of_ms(10), t0 + 9500us), Clock::duration::zero());
+    EXPECT_EQ(pacer.delay_until(cycles_of_ms(10), t0 + 10ms - host::Pacer::MIN_SLEEP + 100us),
+              Clock::duration::zero());
     EXPECT_EQ(pacer.delay_until(cycles_of_ms(10), t0 + 20ms), Clock::duration::zero());
 }
 
@@ -41,6 +42,48 @@ TEST(Pacer, CatchesUpASmallLagButMovesOnAfterAStall) {
     Clock::duration d = stalled.delay_until(cycles_of_ms(200), t0 + 2100ms);
     EXPECT_GT(d, Clock::duration(49ms));
     EXPECT_LT(d, Clock::duration(51ms));
+}
+
+// A host that runs ticks as the pacer lets it, on a simulated wall clock, and stalls for a
+// second: the catch-up after it is at most MAX_CATCH_UP of emulated time run without sleeping,
+// and from then on emulated time never runs ahead of the wall clock's pace.
+TEST(Pacer, AStallCatchesUpAtMostTheCapAndThenKeepsRealTime) {
+    constexpr uint64_t TICK_CYCLES = 1310;
+    constexpr auto WORK = 20us;  // what a tick costs the host
+    host::Pacer pacer;
+    Clock::time_point now{};
+    pacer.start(0, now);
+    uint64_t cycles = 0;
+    auto run_tick = [&] {
+        cycles += TICK_CYCLES;
+        now += WORK;
+        Clock::duration delay = pacer.delay_until(cycles, now);
+        now += delay;
+        return delay;
+    };
+    while (now < Clock::time_point{} + 2s) run_tick();
+
+    now += 1s;  // the stall
+    const uint64_t after_stall = cycles;
+    int unslept = 0;
+    while (run_tick() == Clock::duration::zero()) ++unslept;
+    const double caught_up_ms = static_cast<double>(cycles - after_stall) * 1000 / pc::PIT_INPUT_HZ;
+    // The cap, plus the slice the run was ahead before the stall and the one it ends on.
+    EXPECT_LE(caught_up_ms, 50 + 2 * 4 + 2 * 1.1) << unslept << " ticks without sleeping";
+    EXPECT_GE(caught_up_ms, 50);
+    EXPECT_EQ(pacer.stalls(), 1);
+    EXPECT_GT(pacer.forgiven(), Clock::duration(900ms));
+
+    // Ten seconds later: emulated time has advanced as much as the wall clock, not more.
+    const Clock::time_point resumed = now;
+    const uint64_t resumed_cycles = cycles;
+    while (now < resumed + 10s) run_tick();
+    const double emulated_s = static_cast<double>(cycles - resumed_cycles) / pc::PIT_INPUT_HZ;
+    const double wall_s = std::chrono::duration<double>(now - resumed).count();
+    EXPECT_LE(emulated_s, wall_s + 0.005);
+    EXPECT_GE(emulated_s, wall_s - 0.005);
+    EXPECT_EQ(pacer.stalls(), 1);
+    EXPECT_LT(pacer.worst_lateness(), host::Pacer::MAX_CATCH_UP + 1ms);
 }
 
 TEST(Pacer, HoursOfCyclesDoNotOverflow) {

@@ -64,3 +64,52 @@ TEST(Scaler, ScanLinesOfTheFourToThreePictureAreSpreadEvenly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Redrawing a part over an old picture gives exactly what a full redraw of the new picture gives,
+// and writes nothing outside the rectangle it returns.
+TEST(Scaler, APartRedrawnMatchesAFullRedraw) {
+    struct Case {
+        int dest_width, dest_height, scale;
+        host::Rect changed;
+    };
+    constexpr Case cases[] = {
+        {960, 720, 0, {64, 40, 16, 4}},   {960, 720, 0, {0, 0, 320, 200}},
+        {960, 720, 0, {316, 196, 4, 4}},  {1920, 1080, 0, {100, 7, 48, 9}},
+        {1024, 768, 3, {12, 150, 32, 8}}, {333, 250, 0, {200, 100, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> before(320 * 200), after(320 * 200);
+        for (int i = 0; i < 320 * 200; ++i) {
+            before[i] = static_cast<uint32_t>(i);
+            after[i] = before[i];
+        }
+        for (int y = c.changed.y; y < c.changed.y + c.changed.height; ++y)
+            for (int x = c.changed.x; x < c.changed.x + c.changed.width; ++x)
+                after[y * 320 + x] = 0xF0000000u | static_cast<uint32_t>(y * 320 + x);
+        const host::Rect where = host::picture_rect(c.dest_width, c.dest_height, c.scale);
+        const size_t size = static_cast<size_t>(c.dest_width) * c.dest_height;
+        std::vector<uint32_t> full(size), part(size);
+        host::scale_picture(after.data(), 320, 200, full.data(), c.dest_width, c.dest_height,
+                            c.dest_width, where, 7);
+        host::scale_picture(before.data(), 320, 200, part.data(), c.dest_width, c.dest_height,
+                            c.dest_width, where, 7);
+        const std::vector<uint32_t> old = part;
+        host::Rect drawn =
+            host::scale_picture_part(after.data(), 320, 200, part.data(), c.dest_width,
+                                     c.dest_height, c.dest_width, where, c.changed);
+        EXPECT_EQ(part, full) << c.dest_width << "x" << c.dest_height << " at " << c.changed.x;
+        for (int y = 0; y < c.dest_height; ++y) {
+            for (int x = 0; x < c.dest_width; ++x) {
+                const bool inside = x >= drawn.x && x < drawn.x + drawn.width && y >= drawn.y &&
+                                    y < drawn.y + drawn.height;
+                if (!inside) {
+                    ASSERT_EQ(part[y * c.dest_width + x], old[y * c.dest_width + x]);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

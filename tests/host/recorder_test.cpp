@@ -1,0 +1,141 @@
+#include "host/recorder.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/input_script.hpp"
+#include "host/key_names.hpp"
+#include "host/runner.hpp"
+
+namespace {
+
+std::string temp_path(const char* name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+constexpr pc::PcKey LEFT{0x4B, true};
+constexpr pc::PcKey SPACE{0x39, false};
+constexpr pc::PcKey F1{0x3B, false};
+
+TEST(Recorder, WritesTheSeedAndEachEventAsItComes) {
+    const std::string path = temp_path("formation_record.txt");
+    host::InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(path, 4660, error)) << error;
+    recorder.press(7, LEFT);
+    recorder.press(7, host::PC_LEFT_CTRL);
+    // Flushed at once: a window killed now loses nothing.
+    EXPECT_NE(read_all(path).find("seed 4660\n7 down Left\n7 down Ctrl\n"), std::string::npos);
+    recorder.release(12, LEFT);
+    recorder.press(20, F1);
+    ASSERT_TRUE(recorder.close(31, error)) << error;
+
+    // What it wrote is an input script that gives back the same events and seed.
+    std::ifstream in(path);
+    std::optional<host::InputScript> script = host::parse_input_script(in, error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->seed, 4660);
+    ASSERT_EQ(script->events.size(), 4u);
+    const host::KeyEvent expected[] = {
+        {7, LEFT, true}, {7, host::PC_LEFT_CTRL, true}, {12, LEFT, false}, {20, F1, true}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(script->events[i].tick, expected[i].tick) << i;
+        EXPECT_EQ(script->events[i].key.scan, expected[i].key.scan) << i;
+        EXPECT_EQ(script->events[i].key.extended, expected[i].key.extended) << i;
+        EXPECT_EQ(script->events[i].press, expected[i].press) << i;
+    }
+    EXPECT_NE(read_all(path).find("# stopped at tick 31"), std::string::npos);
+    std::filesystem::remove(path);
+}
+
+TEST(Recorder, ReleaseAllLetsGoOfEveryHeldKeyInTheKeyboardsOrder) {
+    const std::string path = temp_path("formation_record_focus.txt");
+    host::InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(path, 1, error));
+    recorder.press(5, LEFT);   // slot 0xCB
+    recorder.press(5, SPACE);  // slot 0x39
+    recorder.press(6, F1);
+    recorder.release(7, F1);
+    recorder.release_all(9);
+    recorder.release_all(10);  // nothing is held any more
+    ASSERT_TRUE(recorder.close(10, error));
+    const std::string text = read_all(path);
+    EXPECT_NE(text.find("7 up Scan:3B\n9 up Space\n9 up Left\n# stopped"), std::string::npos)
+        << text;
+    std::filesystem::remove(path);
+}
+
+TEST(Recorder, WriteErrorsAreClear) {
+    host::InputRecorder recorder;
+    std::string error;
+    EXPECT_FALSE(recorder.open("/nonexistent-dir/game.txt", 1, error));
+    EXPECT_NE(error.find("cannot write the recording /nonexistent-dir/game.txt"), std::string::npos)
+        << error;
+    if (std::filesystem::exists("/dev/full")) {
+        // Opens, but the first line cannot be written: the flush fails.
+        host::InputRecorder full;
+        EXPECT_FALSE(full.open("/dev/full", 1, error));
+        EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    }
+}
+
+// Runs `options` headless in a child process, which starts from this process's state: the
+// game's variables outlive a run, so two runs compared must start from the same state.
+int run_headless_in_child(const host::Options& options) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(host::run_headless(options));
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A headless run that records its script's keys, and the replay of that recording, end in the
+// same dump; the recording names the seed the first run started from.
+TEST(Recorder, ARecordedRunReplaysToTheSameDump) {
+    const std::string script = temp_path("formation_record_script.txt");
+    const std::string recording = temp_path("formation_recording.txt");
+    const std::string first = temp_path("formation_record_a.json");
+    const std::string second = temp_path("formation_record_b.json");
+    std::ofstream(script) << "seed 0x1234\n300 tap y\n1500 tap Space\n3000 tap Space\n"
+                             "4500 tap Enter\n7000 down Right\n7400 up Right\n7500 tap Space\n"
+                             "8000 down Ctrl+Left\n8100 up Ctrl+Left\n";
+    host::Options options;
+    options.headless = true;
+    options.input_path = script;
+    options.ticks = 9000;
+    options.dump_path = first;
+    options.record_path = recording;
+    ASSERT_EQ(run_headless_in_child(options), 0);
+    const std::string recorded = read_all(recording);
+    EXPECT_NE(recorded.find("seed 4660\n300 down Y\n303 up Y\n"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("8000 down Ctrl\n8000 down Left\n"), std::string::npos) << recorded;
+
+    host::Options replay;
+    replay.headless = true;
+    replay.input_path = recording;
+    replay.ticks = 9000;
+    replay.dump_path = second;
+    ASSERT_EQ(run_headless_in_child(replay), 0);
+    const std::string a = read_all(first);
+    EXPECT_NE(a.find("\"tick\": 9000"), std::string::npos);
+    EXPECT_TRUE(a == read_all(second)) << "the replay's dump differs";
+    for (const std::string& p : {script, recording, first, second}) std::filesystem::remove(p);
+}
+
+}  // namespace
