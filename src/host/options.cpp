@@ -31,7 +31,8 @@ constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to 
                   KEY names: letters, digits, Enter, Esc, Space, Backspace, Left Right Up Down
                   (the grey arrows, sent with the 0xE0 prefix), KP4 KP6 KP8 KP2 (the keypad),
                   ScrollLock, Ctrl, Shift, Alt, Tab, and Ctrl+<key> and Shift+<key> (the
-                  modifier goes down before the key and up after it). Names ignore case. A line
+                  modifier goes down before the key and up after it); any other key by its make
+                  code in hex, Scan:3B, or Scan:E0:1D with the 0xE0 prefix. Names ignore case. A line
                   "seed N" does what --seed N does; --seed on the command line wins over it.
                   Key events reach the keyboard controller at tick boundaries, so a tick number
                   places an event exactly and a recorded game replays exactly. A bad line is an

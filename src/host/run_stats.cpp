@@ -21,6 +21,8 @@ constexpr uint16_t ODD_LINES = 0x2000;
 // One step of the ship either way: a byte sideways, a few lines up or down.
 constexpr int MARGIN_BYTES = 1;
 constexpr int MARGIN_LINES = 4;
+// A press the ship has not answered by then did not move it.
+constexpr std::chrono::milliseconds KEY_ANSWER_LIMIT{250};
 
 uint16_t offset_of(int line, int column) {
     return static_cast<uint16_t>((line & 1) * ODD_LINES + (line >> 1) * LINE_BYTES + column);
@@ -77,6 +79,7 @@ std::optional<uint64_t> RunStats::requested() {
 
 void RunStats::at_tick(uint64_t tick, const uint8_t* video, Clock::time_point now) {
     last_tick_ = tick;
+    last_tick_time_ = now;
     if (!measuring_) {
         if (tick < from_tick_) return;
         measuring_ = true;
@@ -88,6 +91,10 @@ void RunStats::at_tick(uint64_t tick, const uint8_t* video, Clock::time_point no
         key_to_video_ms_.push_back(milliseconds(now - pressed_at_));
         watch_.disarm();
         awaiting_frame_ = true;
+    } else if (watch_.armed() && now - pressed_at_ > KEY_ANSWER_LIMIT) {
+        // The ship could not move (at an edge, or not in play): not a latency.
+        watch_.disarm();
+        ++unanswered_;
     }
 }
 
@@ -121,7 +128,8 @@ std::string RunStats::report(const Pacer& pacer, Clock::time_point now) const {
     line(out, "from_tick", static_cast<double>(start_tick_));
     line(out, "wall_seconds", wall);
     line(out, "ticks", ticks);
-    line(out, "ticks_per_second", wall > 0 ? ticks / wall : 0);
+    const double tick_span = std::chrono::duration<double>(last_tick_time_ - start_).count();
+    line(out, "ticks_per_second", tick_span > 0 ? ticks / tick_span : 0);
     line(out, "worst_lateness_ms", milliseconds(pacer.worst_lateness()));
     line(out, "stalls", pacer.stalls());
     line(out, "forgiven_ms", milliseconds(pacer.forgiven()));
@@ -136,6 +144,7 @@ std::string RunStats::report(const Pacer& pacer, Clock::time_point now) const {
     line(out, "resident_mb", static_cast<double>(resident_bytes()) / (1024 * 1024));
     line(out, "peak_resident_mb", static_cast<double>(peak_resident_bytes()) / (1024 * 1024));
     line(out, "key_presses_timed", static_cast<double>(key_to_video_ms_.size()));
+    line(out, "key_presses_unanswered", unanswered_);
     if (!key_to_video_ms_.empty()) {
         line(out, "key_to_video_median_ms", median(key_to_video_ms_));
         line(out, "key_to_video_worst_ms",

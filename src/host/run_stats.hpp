@@ -53,6 +53,7 @@ class RunStats {
     Clock::time_point start_{};
     uint64_t start_tick_ = 0;
     uint64_t last_tick_ = 0;
+    Clock::time_point last_tick_time_{};
     double start_cpu_seconds_ = 0;
     int present_calls_ = 0;
     int frames_drawn_ = 0;
@@ -63,6 +64,7 @@ class RunStats {
     ShipWatch watch_;
     Clock::time_point pressed_at_{};
     bool awaiting_frame_ = false;
+    int unanswered_ = 0;
     std::vector<double> key_to_video_ms_;
     std::vector<double> key_to_frame_ms_;
 };
