@@ -59,7 +59,6 @@ class RunStats {
     int frames_drawn_ = 0;
     Clock::duration present_time_{};
     double present_cpu_seconds_ = 0;
-    Pacer::Clock::duration start_forgiven_{};
 
     ShipWatch watch_;
     Clock::time_point pressed_at_{};
