@@ -180,6 +180,7 @@
     onAbort: (what) => sayError("The program stopped: " + what),
     onRuntimeInitialized: () => {
       say("Click or press a key to hear the sound.");
+      window.formation.readyMs = performance.now();
       window.formation.ready = true;
     },
   };
@@ -191,6 +192,7 @@
   // A read-only look at the machine, for tests and the curious.
   window.formation = {
     ready: false,
+    readyMs: 0,  // performance.now() when the program was compiled and about to start
     get stopped() {
       return stopped;
     },
