@@ -84,6 +84,7 @@ constexpr pc::PcKey BACKSPACE{0x0E, false};
 constexpr pc::PcKey ENTER{0x1C, false};
 constexpr pc::PcKey CTRL{0x1D, false};
 constexpr pc::PcKey SPACE{0x39, false};
+constexpr pc::PcKey CAPS_LOCK{0x3A, false};
 constexpr pc::PcKey SCROLL_LOCK{0x46, false};
 constexpr pc::PcKey Q{0x10, false};
 constexpr pc::PcKey UP{0x48, true};  // the grey arrows
