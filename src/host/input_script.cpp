@@ -1,0 +1,205 @@
+#include "host/input_script.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "host/key_names.hpp"
+
+namespace host {
+namespace {
+
+struct ParseError {
+    std::string message;
+};
+
+// One line split into words; a double-quoted string is one word (kept with its quotes), with
+// \" and \\ as escapes. A # outside quotes ends the line.
+std::vector<std::string> split_words(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == '#') break;
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (c == '"') {
+            word += '"';
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+                    word += line[i++];
+                } else if (d == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    word += d;
+                }
+            }
+            if (!closed) throw ParseError{"the quoted string has no closing \""};
+            word += '"';
+            if (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) &&
+                line[i] != '#')
+                throw ParseError{"text straight after the closing \""};
+        } else {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) &&
+                   line[i] != '#')
+                word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+// A key with its modifiers, outermost first: Ctrl+Shift+A is {Ctrl, Shift} and A.
+struct Chord {
+    std::vector<pc::PcKey> modifiers;
+    pc::PcKey key;
+};
+
+Chord parse_chord(std::string_view text) {
+    Chord chord{};
+    for (;;) {
+        size_t plus = text.find('+');
+        // A lone "+" or a trailing one is no key name; "Ctrl+" names nothing.
+        if (plus == std::string_view::npos || plus == 0) break;
+        std::string_view prefix = text.substr(0, plus);
+        std::optional<pc::PcKey> modifier = pc_key_named(prefix);
+        bool is_modifier =
+            modifier && !modifier->extended &&
+            (modifier->scan == PC_LEFT_CTRL.scan || modifier->scan == PC_LEFT_SHIFT.scan);
+        if (!is_modifier) throw ParseError{"unknown modifier \"" + std::string(prefix) + "\""};
+        chord.modifiers.push_back(*modifier);
+        text.remove_prefix(plus + 1);
+    }
+    if (text.empty()) throw ParseError{"a key name is missing after the modifier"};
+    std::optional<pc::PcKey> key = pc_key_named(text);
+    if (!key) throw ParseError{"unknown key \"" + std::string(text) + "\""};
+    chord.key = *key;
+    return chord;
+}
+
+void add_chord_press(std::vector<KeyEvent>& events, uint64_t tick, const Chord& chord) {
+    for (pc::PcKey m : chord.modifiers) events.push_back({tick, m, true});
+    events.push_back({tick, chord.key, true});
+}
+
+// Releases in the reverse order of the presses: the key, then its modifiers.
+void add_chord_release(std::vector<KeyEvent>& events, uint64_t tick, const Chord& chord) {
+    events.push_back({tick, chord.key, false});
+    for (auto m = chord.modifiers.rbegin(); m != chord.modifiers.rend(); ++m)
+        events.push_back({tick, *m, false});
+}
+
+uint64_t later(uint64_t tick, uint64_t delta) {
+    if (tick > UINT64_MAX - delta) throw ParseError{"the tick is too large"};
+    return tick + delta;
+}
+
+void parse_event(const std::vector<std::string>& words, std::vector<KeyEvent>& events) {
+    std::optional<uint64_t> tick = parse_unsigned(words[0], UINT64_MAX);
+    if (!tick) throw ParseError{"\"" + words[0] + "\" is not a tick number"};
+    if (words.size() < 2) throw ParseError{"an action (down, up, tap or type) is missing"};
+    const std::string& action = words[1];
+    if (words.size() < 3) throw ParseError{"a key is missing after \"" + action + "\""};
+    if (words.size() > 3) throw ParseError{"unexpected \"" + words[3] + "\" after the key"};
+    const std::string& key = words[2];
+
+    if (action == "type") {
+        if (key.size() < 2 || key.front() != '"')
+            throw ParseError{"type takes a quoted string, as in type \"abc\""};
+        std::string_view text(key);
+        text = text.substr(1, text.size() - 2);
+        uint64_t t = *tick;
+        for (char c : text) {
+            std::optional<TypedKey> typed = pc_key_for_character(c);
+            if (!typed) throw ParseError{std::string("cannot type the character '") + c + "'"};
+            Chord chord{};
+            if (typed->shifted) chord.modifiers.push_back(PC_LEFT_SHIFT);
+            chord.key = typed->key;
+            add_chord_press(events, t, chord);
+            add_chord_release(events, later(t, TAP_HOLD_TICKS), chord);
+            t = later(t, TYPE_SPACING_TICKS);
+        }
+        return;
+    }
+    if (key.front() == '"') throw ParseError{"only type takes a quoted string"};
+    Chord chord = parse_chord(key);
+    if (action == "down") {
+        add_chord_press(events, *tick, chord);
+    } else if (action == "up") {
+        add_chord_release(events, *tick, chord);
+    } else if (action == "tap") {
+        add_chord_press(events, *tick, chord);
+        add_chord_release(events, later(*tick, TAP_HOLD_TICKS), chord);
+    } else {
+        throw ParseError{"unknown action \"" + action + "\" (down, up, tap or type)"};
+    }
+}
+
+}  // namespace
+
+std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
+    return value;
+}
+
+std::optional<InputScript> parse_input_script(std::istream& in, std::string& error) {
+    InputScript script;
+    int seed_line = 0;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        try {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::vector<std::string> words = split_words(line);
+            if (words.empty()) continue;
+            if (words[0] == "seed") {
+                if (words.size() != 2) throw ParseError{"seed takes one number, as in seed 1234"};
+                std::optional<uint64_t> seed = parse_unsigned(words[1], 0xFFFF);
+                if (!seed) throw ParseError{"the seed must be a number from 0 to 65535"};
+                if (seed_line != 0)
+                    throw ParseError{"a second seed (the first is on line " +
+                                     std::to_string(seed_line) + ")"};
+                seed_line = number;
+                script.seed = static_cast<uint16_t>(*seed);
+                continue;
+            }
+            parse_event(words, script.events);
+        } catch (const ParseError& e) {
+            error = "line " + std::to_string(number) + ": " + e.message;
+            return std::nullopt;
+        }
+    }
+    // Lines may come in any order; events of one tick keep the order they were written in.
+    std::stable_sort(script.events.begin(), script.events.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.tick < b.tick; });
+    return script;
+}
+
+ScriptPlayer::ScriptPlayer(std::vector<KeyEvent> events) : events_(std::move(events)) {}
+
+void ScriptPlayer::deliver_due(uint64_t tick) {
+    while (next_ < events_.size() && events_[next_].tick <= tick) {
+        const KeyEvent& e = events_[next_++];
+        if (e.press) {
+            pc::key_press(e.key);
+        } else {
+            pc::key_release(e.key);
+        }
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,49 @@
+#pragma once
+// Timed key input: the `TICK ACTION KEY` lines of an input script, and their delivery to the
+// PC's keyboard at tick boundaries.
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/pc.hpp"
+
+namespace host {
+
+// A tap holds its key this many ticks; a `type` string starts one tap every TYPE_SPACING_TICKS.
+constexpr uint64_t TAP_HOLD_TICKS = 3;
+constexpr uint64_t TYPE_SPACING_TICKS = 6;
+
+struct KeyEvent {
+    uint64_t tick;
+    pc::PcKey key;
+    bool press;  // false: release
+};
+
+struct InputScript {
+    std::vector<KeyEvent> events;  // in delivery order: by tick, then by line
+    std::optional<uint16_t> seed;  // from a `seed N` line
+};
+
+// Reads a whole script. On a bad line returns nothing and sets `error` to a message that names
+// the line ("line 3: unknown key \"Foo\"").
+std::optional<InputScript> parse_input_script(std::istream& in, std::string& error);
+
+// A decimal number, or hexadecimal after 0x, of at most `max`; nothing for anything else.
+std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max);
+
+// Hands a script's events to pc::key_press / pc::key_release once their tick has come.
+class ScriptPlayer {
+  public:
+    explicit ScriptPlayer(std::vector<KeyEvent> events = {});
+    void deliver_due(uint64_t tick);  // from HostPort::pump_input
+    bool finished() const { return next_ == events_.size(); }
+
+  private:
+    std::vector<KeyEvent> events_;
+    size_t next_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,32 @@
+#pragma once
+// The PC keys by the names an input script uses, and the window's physical keys as PC keys.
+#include <optional>
+#include <string_view>
+
+#include "pc/pc.hpp"
+
+namespace host {
+
+// Set-1 make codes of the keys a script or the window needs by name.
+constexpr pc::PcKey PC_LEFT_CTRL{0x1D, false};
+constexpr pc::PcKey PC_LEFT_SHIFT{0x2A, false};
+constexpr pc::PcKey PC_SCROLL_LOCK{0x46, false};
+
+// A script's key name (letters, digits, Enter, Esc, Space, Backspace, Left, Right, Up, Down,
+// KP4, KP6, KP8, KP2, ScrollLock, Ctrl, Shift), matched without regard to case.
+std::optional<pc::PcKey> pc_key_named(std::string_view name);
+
+// The key a character of a `type` string is typed with; `shifted` for capitals.
+struct TypedKey {
+    pc::PcKey key;
+    bool shifted;
+};
+std::optional<TypedKey> pc_key_for_character(char character);
+
+// The PC key of a physical host key, by its USB HID usage on the keyboard page (SDL's scancodes
+// are these numbers), so that the keyboard layout does not matter. Pause acts as Scroll Lock for
+// keyboards that lack it. Nothing for keys the PC keyboard does not have, or that the host keeps
+// for itself (F11, F12).
+std::optional<pc::PcKey> pc_key_for_usb_usage(int usage);
+
+}  // namespace host

@@ -1,0 +1,157 @@
+#include "host/options.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include "host/input_script.hpp"
+
+namespace host {
+namespace {
+
+constexpr const char* DESCRIPTION =
+    R"(formation: a 1980s PC invader-shooting game, on a PC of its own.
+
+Runs:
+  formation [--scale N] [--fullscreen] [--seed N]      play in a window
+  formation --headless [--seed N] [--input FILE] [--ticks N]
+                       [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
+  formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG)";
+
+constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to this contract):
+  No window and no sound; emulated time runs as fast as the host can.
+  --seed N        the value of random_state right after seeding (0..65535, or 0x hex). Default:
+                  what the PIT count gives at the fixed start time, so runs repeat. A window
+                  without --seed starts from the wall clock, so that games differ.
+  --input FILE    one event a line, "TICK ACTION KEY"; "-" reads standard input; "#" starts a
+                  comment. TICK counts ticks of emulated time since start (a tick is one period of
+                  the PIT's channel 0: 1310 cycles, 1.0979 ms, once the game has set it). ACTION is
+                    down   press KEY           up     release KEY
+                    tap    press KEY, release it 3 ticks later
+                    type   a quoted string: one tap per character, a character every 6 ticks
+                           (letters, capitals with Shift, digits, space; \" and \\ inside)
+                  KEY names: letters, digits, Enter, Esc, Space, Backspace, Left Right Up Down
+                  (the grey arrows, sent with the 0xE0 prefix), KP4 KP6 KP8 KP2 (the keypad),
+                  ScrollLock, Ctrl, Shift, Alt, Tab, and Ctrl+<key> and Shift+<key> (the
+                  modifier goes down before the key and up after it). Names ignore case. A line
+                  "seed N" does what --seed N does; --seed on the command line wins over it.
+                  Key events reach the keyboard controller at tick boundaries, so a tick number
+                  places an event exactly and a recorded game replays exactly. A bad line is an
+                  error that names the line; nothing runs.
+  --ticks N       stop after N ticks. A run also stops when the game restarts the machine.
+  --screenshot FILE.png  the 320 x 200 screen at the stop, through the CGA's colour registers
+                  as an RGB monitor shows them.
+  --dump FILE.json       at the stop: "tick", "cycles", "video" (the 16,384 bytes of video
+                  memory as hex), "state" (the GameState fields), "variables" (the variables
+                  outside it: high_score, the initials, colour_monitor, ...), "skill" (the
+                  SkillParameters in force), "objects" (the ObjectTable, one record a slot, the
+                  frame by sprite name and frame number), "cga" (mode control and colour select,
+                  with palette, background and intensity decoded), "bios" (video mode, cursor,
+                  key buffer).
+  --speaker-log FILE.tsv every change of the speaker: a header line, then
+                  "tick<TAB>count<TAB>gate<TAB>data", the tick as a fraction (4 decimals), the
+                  count of PIT channel 2 (0 means 65,536), the gate and data bits of port 0x61.
+
+The window takes --input, --ticks, --screenshot, --dump and --speaker-log as well: scripted keys
+arrive beside the keyboard's and the outputs are written when the run stops.
+
+Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
+(Pause does the same, for keyboards without Scroll Lock). F11 or Alt+Enter toggle fullscreen,
+F12 saves a screenshot (formation-NNN.png); these three never reach the game's PC.
+
+Exit status: 0 when the run ends (the game restarted the machine, --ticks ran out, the window
+closed); 2 for a bad option or input line, or no display; 1 when an output cannot be written.)";
+
+std::optional<Options> validate(const std::string& seed, const std::string& ticks,
+                                const std::string& scale, Options options, std::string& error) {
+    if (options.headless && (!scale.empty() || options.fullscreen)) {
+        error = std::string(options.fullscreen ? "--fullscreen" : "--scale") +
+                " is a window option; a --headless run has no window";
+        return std::nullopt;
+    }
+    if (!options.sprite_sheet_path.empty()) {
+        const bool alone = !options.headless && seed.empty() && ticks.empty() && scale.empty() &&
+                           !options.fullscreen && options.input_path.empty() &&
+                           options.screenshot_path.empty() && options.dump_path.empty() &&
+                           options.speaker_log_path.empty();
+        if (!alone) {
+            error = "--sprite-sheet runs no game: give it alone";
+            return std::nullopt;
+        }
+    }
+    if (!seed.empty()) {
+        std::optional<uint64_t> value = parse_unsigned(seed, 0xFFFF);
+        if (!value) {
+            error = "--seed: \"" + seed + "\" is not a number from 0 to 65535";
+            return std::nullopt;
+        }
+        options.seed = static_cast<uint16_t>(*value);
+    }
+    if (!ticks.empty()) {
+        options.ticks = parse_unsigned(ticks, UINT64_MAX);
+        if (!options.ticks) {
+            error = "--ticks: \"" + ticks + "\" is not a tick count";
+            return std::nullopt;
+        }
+    }
+    if (!scale.empty()) {
+        std::optional<uint64_t> value = parse_unsigned(scale, 16);
+        if (!value || *value == 0) {
+            error = "--scale: \"" + scale + "\" is not a scale from 1 to 16";
+            return std::nullopt;
+        }
+        options.scale = static_cast<int>(*value);
+    }
+    return options;
+}
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
+    CLI::App app(DESCRIPTION, "formation");
+    app.footer(FOOTER);
+    app.get_formatter()->column_width(26);
+
+    Options options;
+    std::string seed, ticks, scale;
+    app.add_flag("--headless", options.headless,
+                 "run without a window or sound, as fast as possible");
+    app.add_option("--seed", seed, "random_state right after seeding")->type_name("N");
+    app.add_option("--input", options.input_path, "timed key events, one a line; - for stdin")
+        ->type_name("FILE");
+    app.add_option("--ticks", ticks, "stop after N ticks")->type_name("N");
+    app.add_option("--screenshot", options.screenshot_path, "the screen at the stop as a PNG")
+        ->type_name("FILE.png");
+    app.add_option("--dump", options.dump_path, "the machine's state at the stop")
+        ->type_name("FILE.json");
+    app.add_option("--speaker-log", options.speaker_log_path, "every change of the speaker")
+        ->type_name("FILE.tsv");
+    app.add_option("--sprite-sheet", options.sprite_sheet_path,
+                   "draw every sprite frame into a PNG and exit")
+        ->type_name("FILE.png");
+    app.add_option("--scale", scale,
+                   "window: integer scaling, each pixel N wide and 1.2 N high (320N x 240N)")
+        ->type_name("N");
+    app.add_flag("--fullscreen", options.fullscreen, "window: start full screen");
+
+    ParsedCommandLine result;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        result.text = app.help();
+        result.exit_status = 0;
+        return result;
+    } catch (const CLI::ParseError& e) {
+        result.text =
+            std::string("formation: ") + e.what() + "\nRun formation --help for the options.";
+        result.exit_status = EXIT_BAD_USAGE;
+        return result;
+    }
+    std::string error;
+    result.options = validate(seed, ticks, scale, options, error);
+    if (!result.options) {
+        result.text = "formation: " + error;
+        result.exit_status = EXIT_BAD_USAGE;
+    }
+    return result;
+}
+
+}  // namespace host

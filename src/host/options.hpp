@@ -1,0 +1,34 @@
+#pragma once
+// The command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace host {
+
+struct Options {
+    bool headless = false;
+    std::optional<uint16_t> seed;   // random_state right after seeding
+    std::string input_path;         // "" none, "-" standard input
+    std::optional<uint64_t> ticks;  // stop at this tick
+    std::string screenshot_path;    // written at the stop
+    std::string dump_path;          // written at the stop
+    std::string speaker_log_path;   // written as the run goes
+    std::string sprite_sheet_path;  // draw the sprite sheet into this PNG instead of playing
+    int scale = 0;                  // 0: fill the window at 4:3
+    bool fullscreen = false;
+};
+
+// Either options to run with, or an exit: status 0 with the help text for standard output, or
+// status 2 with a message for standard error.
+struct ParsedCommandLine {
+    std::optional<Options> options;
+    int exit_status = 0;
+    std::string text;
+};
+
+ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+constexpr int EXIT_BAD_USAGE = 2;
+
+}  // namespace host

@@ -1,0 +1,34 @@
+#include "host/pacer.hpp"
+
+#include "pc/pc.hpp"
+
+namespace host {
+
+void Pacer::start(uint64_t start_cycles, Clock::time_point start) {
+    start_cycles_ = start_cycles;
+    start_ = start;
+}
+
+Pacer::Clock::time_point Pacer::due(uint64_t cycles) const {
+    // Whole seconds and the rest apart, so that hours of cycles do not overflow.
+    uint64_t elapsed = cycles - start_cycles_;
+    uint64_t seconds = elapsed / pc::PIT_INPUT_HZ;
+    uint64_t rest = elapsed % pc::PIT_INPUT_HZ;
+    auto rest_ns = std::chrono::nanoseconds(rest * 1'000'000'000ull / pc::PIT_INPUT_HZ);
+    return start_ + std::chrono::seconds(seconds) +
+           std::chrono::duration_cast<Clock::duration>(rest_ns);
+}
+
+Pacer::Clock::duration Pacer::delay_until(uint64_t cycles, Clock::time_point now) {
+    if (cycles < start_cycles_) return Clock::duration::zero();
+    Clock::time_point when = due(cycles);
+    if (now > when + MAX_CATCH_UP) {
+        // A stall: forget the time lost beyond the catch-up allowance.
+        start_ += (now - when) - MAX_CATCH_UP;
+        return Clock::duration::zero();
+    }
+    if (when - now >= MIN_SLEEP) return when - now;
+    return Clock::duration::zero();
+}
+
+}  // namespace host

@@ -1,0 +1,172 @@
+#include "host/runner.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+
+#include "game/assets/sprite_sheet.hpp"
+#include "game/frame/start_up.hpp"
+#include "host/dump.hpp"
+#include "host/screenshot.hpp"
+
+namespace host {
+namespace {
+
+// The headless runner has no real time: waits and frames cost nothing.
+class HeadlessHost : public pc::HostPort {
+  public:
+    explicit HeadlessHost(RunControl& control) : control_(control) {}
+    void pump_input(uint64_t tick) override { control_.at_tick(tick); }
+    void present() override {}
+    void wait_until(uint64_t) override {}
+
+  private:
+    RunControl& control_;
+};
+
+// What a BIOS set of mode 4 leaves in the CGA's registers.
+constexpr uint8_t MODE_4_CONTROL = 0x2A;
+constexpr uint8_t MODE_4_COLOUR_SELECT = 0x30;
+
+}  // namespace
+
+void report(const std::string& message) {
+    std::fprintf(stderr, "formation: %s\n", message.c_str());
+}
+
+std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
+    RunPlan plan;
+    plan.ticks = options.ticks;
+    if (!options.input_path.empty()) {
+        std::optional<InputScript> script;
+        std::string line_error;
+        const bool from_stdin = options.input_path == "-";
+        std::string name = from_stdin ? "standard input" : options.input_path;
+        if (from_stdin) {
+            script = parse_input_script(std::cin, line_error);
+        } else {
+            std::ifstream in(options.input_path);
+            if (!in) {
+                error = "cannot read the input " + options.input_path;
+                return std::nullopt;
+            }
+            script = parse_input_script(in, line_error);
+        }
+        if (!script) {
+            error = "input " + name + ", " + line_error;
+            return std::nullopt;
+        }
+        plan.events = std::move(script->events);
+        plan.seed = script->seed;
+    }
+    if (options.seed) plan.seed = options.seed;
+    return plan;
+}
+
+RunControl::RunControl(const RunPlan& plan) : script_(plan.events), last_tick_(plan.ticks) {}
+
+void RunControl::at_tick(uint64_t tick) {
+    clock_.boundary(tick, pc::now_cycles());
+    if (last_tick_ && tick >= *last_tick_) throw pc::MachineHalt{};
+    script_.deliver_due(tick);
+}
+
+RunOutputs::RunOutputs(const Options& options, const TickClock& clock, pc::SpeakerSink* next_sink)
+    : options_(options), log_(clock, next_sink), next_sink_(next_sink) {}
+
+bool RunOutputs::open(std::string& error) {
+    if (options_.speaker_log_path.empty()) return true;
+    return log_.open(options_.speaker_log_path, error);
+}
+
+pc::SpeakerSink* RunOutputs::sink() {
+    return options_.speaker_log_path.empty() ? next_sink_ : &log_;
+}
+
+bool RunOutputs::finish(std::string& error) {
+    bool ok = true;
+    std::string e;
+    if (!log_.close(e)) {
+        ok = false;
+        error = e;
+    }
+    if (!options_.screenshot_path.empty() &&
+        !write_screenshot(options_.screenshot_path, RGBI_COLOURS, e)) {
+        ok = false;
+        error = e;
+    }
+    if (!options_.dump_path.empty() && !write_dump(options_.dump_path, e)) {
+        ok = false;
+        error = e;
+    }
+    return ok;
+}
+
+RunEnd run_machine(pc::HostPort& host, pc::SpeakerSink* sink, uint16_t start_count) {
+    pc::power_on(start_count);
+    pc::set_host(&host);
+    pc::set_speaker_sink(sink);
+    RunEnd end = RunEnd::halt;
+    try {
+        start_up();
+    } catch (const pc::MachineRestart&) {
+        end = RunEnd::restart;
+    } catch (const pc::MachineHalt&) {
+        end = RunEnd::halt;
+    } catch (...) {
+        pc::set_host(nullptr);
+        pc::set_speaker_sink(nullptr);
+        throw;
+    }
+    // The machine keeps its state for the outputs, but calls nobody any more.
+    pc::set_host(nullptr);
+    pc::set_speaker_sink(nullptr);
+    return end;
+}
+
+int run_headless(const Options& options) {
+    std::string error;
+    std::optional<RunPlan> plan = plan_run(options, error);
+    if (!plan) {
+        report(error);
+        return EXIT_BAD_USAGE;
+    }
+    RunControl control(*plan);
+    RunOutputs outputs(options, control.tick_clock(), nullptr);
+    if (!outputs.open(error)) {
+        report(error);
+        return 1;
+    }
+    HeadlessHost host(control);
+    try {
+        run_machine(host, outputs.sink(),
+                    plan->seed ? start_count_for_seed(*plan->seed) : pc::DEFAULT_START_COUNT);
+    } catch (const std::exception& e) {
+        report(std::string("the machine stopped on an error: ") + e.what());
+        return 1;
+    } catch (...) {
+        report("the machine stopped on an unknown error");
+        return 1;
+    }
+    if (!outputs.finish(error)) {
+        report(error);
+        return 1;
+    }
+    return 0;
+}
+
+int run_sprite_sheet(const Options& options) {
+    pc::power_on();
+    draw_sprite_sheet();
+    std::vector<uint8_t> rgb =
+        screen_rgb(pc::video_memory(), MODE_4_CONTROL, MODE_4_COLOUR_SELECT, RGBI_COLOURS);
+    std::string error;
+    if (!write_png(options.sprite_sheet_path, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), error)) {
+        report(error);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace host

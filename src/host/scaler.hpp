@@ -1,0 +1,29 @@
+#pragma once
+// Where the 320 x 200 picture goes in a window, shown at 4:3, and a nearest-neighbour scaler
+// that draws it there.
+#include <cstdint>
+
+namespace host {
+
+struct Rect {
+    int x, y, width, height;
+    bool operator==(const Rect&) const = default;
+};
+
+// The picture in a window of that size: with `scale` 0 the largest 4:3 rectangle that fits;
+// with `scale` N each pixel N host pixels wide and each scan line N * 6 / 5 lines high (so
+// 320 N x 240 N), shrunk to fit only when the window is smaller. Centred either way.
+Rect picture_rect(int window_width, int window_height, int scale);
+
+// The window size to open: 960 x 720 unless a scale is given.
+struct Size {
+    int width, height;
+};
+Size window_size_for_scale(int scale);
+
+// Scales `source` (width x height pixels, row by row) into `dest` at `where`, nearest
+// neighbour, and fills the rest of the destination with `border`. `dest_pitch` counts pixels.
+void scale_picture(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,
+                   int dest_height, int dest_pitch, Rect where, uint32_t border);
+
+}  // namespace host

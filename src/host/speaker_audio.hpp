@@ -1,0 +1,95 @@
+#pragma once
+// The PC speaker as sound: a band-limited square wave rendered from timestamped speaker changes,
+// and the queue through which the emulation hands those changes to the audio thread.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "pc/pc.hpp"
+
+namespace host {
+
+// Counts below this give a tone above hearing at 48 kHz (the game's 4 and 10): silence.
+constexpr uint32_t MIN_AUDIBLE_COUNT = 50;
+
+// Renders the speaker in emulated time. Every edge of the square wave is a band-limited step
+// (a windowed-sinc impulse, integrated), and a slow leak takes the level back to zero so that a
+// speaker left high does not hold the output off centre. The output depends only on the changes
+// given and on where and how fast the cursor moves: never on how the samples are split into
+// blocks.
+class SpeakerRenderer {
+  public:
+    explicit SpeakerRenderer(int sample_rate_hz);
+
+    // The speaker takes `state` from emulated time `cycles` on. Changes come in time order; one
+    // older than the cursor takes effect at the cursor.
+    void change(double cycles, pc::SpeakerState state);
+
+    // The next `count` samples from the cursor on; the cursor moves `cycles_per_sample` a sample
+    // (nominally PIT_INPUT_HZ / the sample rate; a host nudges it to follow emulated time).
+    void render(int16_t* out, int count, double cycles_per_sample);
+    void render(int16_t* out, int count) { render(out, count, nominal_cycles_per_sample()); }
+
+    double cursor_cycles() const { return cursor_cycles_; }
+    void move_cursor(double cycles);  // jump; the wave's phase moves along
+    double nominal_cycles_per_sample() const;
+    int sample_rate_hz() const { return sample_rate_hz_; }
+
+    static constexpr int KERNEL_TAPS = 16;  // the delay this adds is half of it
+    static constexpr int KERNEL_PHASES = 256;
+
+  private:
+    struct Change {
+        double cycles;
+        pc::SpeakerState state;
+    };
+    bool audible(pc::SpeakerState s) const;
+    double half_period_cycles(bool high) const;
+    void set_level(double cycles, double level, double block_start, double cycles_per_sample);
+    void apply(const Change& change, double at, double block_start, double cycles_per_sample);
+
+    int sample_rate_hz_;
+    double leak_;  // per sample
+    std::vector<std::array<float, KERNEL_TAPS>> kernel_;
+    std::deque<Change> pending_;
+    std::vector<float> deltas_;  // band-limited steps not yet integrated, from the cursor on
+    double cursor_cycles_ = 0;
+    double integrator_ = 0;
+
+    pc::SpeakerState state_{};
+    bool tone_ = false;     // the square wave is running
+    double level_ = 0;      // the ideal level: +1 / -1 in a tone, 0 in silence
+    double next_edge_ = 0;  // cycles
+    bool high_ = false;     // which half of the period the wave is in
+};
+
+// What the emulation and the audio thread share: the changes not yet rendered, and how far
+// emulated time has come. The audio thread only reads the queue and renders.
+class SpeakerQueue : public pc::SpeakerSink {
+  public:
+    explicit SpeakerQueue(int sample_rate_hz, int block_samples);
+    void speaker_changed(uint64_t cycles, pc::SpeakerState state) override;  // emulation
+    void publish_time(uint64_t cycles);                                      // emulation
+    void fill(int16_t* out, int count);                                      // audio thread
+
+    // How far behind emulated time the samples are rendered: one block plus a margin, so that
+    // every change of a block is queued before the block is rendered.
+    double delay_cycles() const { return delay_cycles_; }
+
+  private:
+    struct Change {
+        uint64_t cycles;
+        pc::SpeakerState state;
+    };
+    std::mutex mutex_;
+    std::vector<Change> queued_;
+    std::vector<Change> taken_;  // the audio thread's; swapped with queued_ under the lock
+    std::atomic<uint64_t> now_cycles_{0};
+    SpeakerRenderer renderer_;
+    double delay_cycles_;
+};
+
+}  // namespace host

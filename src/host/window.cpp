@@ -1,0 +1,359 @@
+#include "host/window.hpp"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "host/key_names.hpp"
+#include "host/pacer.hpp"
+#include "host/palette.hpp"
+#include "host/runner.hpp"
+#include "host/scaler.hpp"
+#include "host/screenshot.hpp"
+#include "host/speaker_audio.hpp"
+#include "pc/pc.hpp"
+
+namespace host {
+namespace {
+
+// SDL's scancodes are the USB HID usages that pc_key_for_usb_usage takes.
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_PAUSE == 72 &&
+              SDL_SCANCODE_LCTRL == 224);
+
+constexpr int SAMPLE_RATE_HZ = 48000;
+constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
+constexpr uint8_t MODE_CONTROL_BURST_OFF = 0x04;
+constexpr size_t VIDEO_BYTES = 16384;
+
+// The speaker through an SDL audio device; silent (and saying so once) when there is none.
+class Audio {
+  public:
+    ~Audio() { close(); }
+    void open() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            report(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
+            return;
+        }
+        SDL_AudioSpec want{};
+        want.freq = SAMPLE_RATE_HZ;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = AUDIO_BLOCK_SAMPLES;
+        want.callback = &Audio::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts to whatever the device takes.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) {
+            report(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
+            return;
+        }
+        queue_ = std::make_unique<SpeakerQueue>(have.freq, have.samples);
+        SDL_PauseAudioDevice(device_, 0);
+    }
+    void close() {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+    SpeakerQueue* queue() { return queue_.get(); }
+
+  private:
+    static void callback(void* self, Uint8* stream, int bytes) {
+        auto* audio = static_cast<Audio*>(self);
+        audio->queue_->fill(reinterpret_cast<int16_t*>(stream), bytes / 2);
+    }
+    SDL_AudioDeviceID device_ = 0;
+    std::unique_ptr<SpeakerQueue> queue_;
+};
+
+class WindowHost : public pc::HostPort {
+  public:
+    WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio)
+        : options_(options), control_(control), audio_(audio) {}
+    ~WindowHost() override {
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+    }
+
+    bool open(std::string& error) {
+        Size size = window_size_for_scale(options_.scale);
+        Uint32 flags = SDL_WINDOW_RESIZABLE;
+        if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow("formation", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   size.width, size.height, flags);
+        if (window_ == nullptr) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+
+    void pump_input(uint64_t tick) override {
+        control_.at_tick(tick);
+        if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+    }
+
+    void present() override { draw(false); }
+
+    void wait_until(uint64_t cycles) override {
+        if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
+        Pacer::Clock::time_point now = Pacer::Clock::now();
+        if (!pacing_started_) {
+            pacer_.start(cycles, now);
+            pacing_started_ = true;
+        }
+        Pacer::Clock::duration delay = pacer_.delay_until(cycles, now);
+        if (delay > Pacer::Clock::duration::zero()) std::this_thread::sleep_for(delay);
+    }
+
+  private:
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                throw pc::MachineHalt{};
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                key(event.key);
+                break;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        pc::release_all_keys();
+                        host_keys_.reset();
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        draw(true);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void key(const SDL_KeyboardEvent& event) {
+        // The PC's keyboard makes its own repeats.
+        if (event.repeat != 0) return;
+        const int code = event.keysym.scancode;
+        if (code < 0 || code >= SDL_NUM_SCANCODES) return;
+        if (event.type == SDL_KEYDOWN) {
+            const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
+            const bool fullscreen =
+                code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && alt);
+            const bool screenshot = code == SDL_SCANCODE_F12;
+            host_keys_[code] = fullscreen || screenshot;
+            if (fullscreen) return toggle_fullscreen();
+            if (screenshot) return save_screenshot();
+        } else if (host_keys_[code]) {
+            // The release of a key the host kept for itself.
+            host_keys_[code] = false;
+            return;
+        }
+        std::optional<pc::PcKey> pc_key = pc_key_for_usb_usage(code);
+        if (!pc_key) return;
+        if (event.type == SDL_KEYDOWN) {
+            pc::key_press(*pc_key);
+        } else {
+            pc::key_release(*pc_key);
+        }
+    }
+
+    void toggle_fullscreen() {
+        bool is_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, is_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        draw(true);
+    }
+
+    // Mode 5 is the monochrome monitor's mode: shown in its greys.
+    static const std::array<Rgb, 16>& monitor_for(uint8_t mode_control) {
+        return (mode_control & MODE_CONTROL_BURST_OFF) != 0 ? MONOCHROME_GREYS : RGBI_COLOURS;
+    }
+
+    void save_screenshot() {
+        namespace fs = std::filesystem;
+        std::string name;
+        do {
+            char text[32];
+            std::snprintf(text, sizeof text, "formation-%03d.png", ++screenshot_number_);
+            name = text;
+        } while (fs::exists(name));
+        std::string error;
+        if (write_screenshot(name, monitor_for(pc::cga_mode_control()), error)) {
+            report("saved the screen as " + (fs::current_path() / name).string());
+        } else {
+            report(error);
+        }
+    }
+
+    // Whether the screen differs from the one last shown; keeps a copy to compare with.
+    bool screen_changed() {
+        uint32_t generation = pc::video_generation();
+        if (shown_ && generation == shown_generation_) return false;
+        shown_generation_ = generation;
+        const uint8_t* video = pc::video_memory();
+        uint8_t mode = pc::cga_mode_control();
+        uint8_t select = pc::cga_colour_select();
+        if (shown_ && mode == shown_mode_ && select == shown_select_ &&
+            std::memcmp(video, shown_video_.data(), VIDEO_BYTES) == 0)
+            return false;
+        std::memcpy(shown_video_.data(), video, VIDEO_BYTES);
+        shown_mode_ = mode;
+        shown_select_ = select;
+        shown_ = true;
+        return true;
+    }
+
+    void draw(bool force) {
+        if (!screen_changed() && !force) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr) return;
+
+        // The 320 x 200 picture in the window surface's own pixel format.
+        std::array<uint8_t, 4> colours = pixel_colours(shown_mode_, shown_select_);
+        const std::array<Rgb, 16>& light = monitor_for(shown_mode_);
+        SDL_PixelFormat* format =
+            surface->format->BytesPerPixel == 4 ? surface->format : xrgb_format();
+        std::array<uint32_t, 4> mapped;
+        for (int v = 0; v < 4; ++v) {
+            Rgb c = light[colours[v]];
+            mapped[v] = SDL_MapRGB(format, c.r, c.g, c.b);
+        }
+        std::vector<uint8_t> values = screen_pixel_values(shown_video_.data());
+        picture_.resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i) picture_[i] = mapped[values[i]];
+        uint32_t black = SDL_MapRGB(format, 0, 0, 0);
+        Rect where = picture_rect(surface->w, surface->h, options_.scale);
+
+        if (surface->format->BytesPerPixel == 4) {
+            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+            scale_picture(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
+                          static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                          surface->pitch / 4, where, black);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        } else {
+            // An unusual display depth: scale into 32 bits, and let SDL convert.
+            SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                               SDL_PIXELFORMAT_XRGB8888);
+            if (wide == nullptr) return;
+            scale_picture(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
+                          static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
+                          where, black);
+            SDL_BlitSurface(wide, nullptr, surface, nullptr);
+            SDL_FreeSurface(wide);
+        }
+        SDL_UpdateWindowSurface(window_);
+    }
+
+    SDL_PixelFormat* xrgb_format() {
+        if (xrgb_ == nullptr) xrgb_ = SDL_AllocFormat(SDL_PIXELFORMAT_XRGB8888);
+        return xrgb_;
+    }
+
+    const Options& options_;
+    RunControl& control_;
+    SpeakerQueue* audio_;
+    SDL_Window* window_ = nullptr;
+    SDL_PixelFormat* xrgb_ = nullptr;
+    std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
+    Pacer pacer_;
+    bool pacing_started_ = false;
+    int screenshot_number_ = 0;
+
+    bool shown_ = false;
+    uint32_t shown_generation_ = 0;
+    std::array<uint8_t, VIDEO_BYTES> shown_video_{};
+    uint8_t shown_mode_ = 0;
+    uint8_t shown_select_ = 0;
+    std::vector<uint32_t> picture_;
+};
+
+// A different start every run: the count at power-on from the wall clock.
+uint16_t wall_clock_start_count() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    uint64_t ns =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    return static_cast<uint16_t>(ns ^ ns >> 16 ^ ns >> 32 ^ ns >> 48);
+}
+
+}  // namespace
+
+int run_window(const Options& options) {
+    std::string error;
+    std::optional<RunPlan> plan = plan_run(options, error);
+    if (!plan) {
+        report(error);
+        return EXIT_BAD_USAGE;
+    }
+
+    const char* no_display = "no display available";
+    const char* advice = ". To run without a window, use --headless (see --help).";
+    // Without a display SDL would fall back to drawing off screen, where nobody sees the game.
+    const bool driver_chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driver_chosen && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        report(std::string(no_display) + " (neither DISPLAY nor WAYLAND_DISPLAY is set)" + advice);
+        return EXIT_BAD_USAGE;
+    }
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        report(std::string(no_display) + " (" + SDL_GetError() + ")" + advice);
+        return EXIT_BAD_USAGE;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
+        SDL_Quit();
+        report(std::string(no_display) + " (SDL found only its " + driver + " driver)" + advice);
+        return EXIT_BAD_USAGE;
+    }
+    int status = 0;
+    {
+        RunControl control(*plan);
+        Audio audio;
+        audio.open();
+        RunOutputs outputs(options, control.tick_clock(), audio.queue());
+        WindowHost window(options, control, audio.queue());
+        if (!window.open(error)) {
+            report(error + ". To run without a window, use --headless (see --help).");
+            status = EXIT_BAD_USAGE;
+        } else if (!outputs.open(error)) {
+            report(error);
+            status = 1;
+        } else {
+            uint16_t start_count =
+                plan->seed ? start_count_for_seed(*plan->seed) : wall_clock_start_count();
+            try {
+                run_machine(window, outputs.sink(), start_count);
+            } catch (const std::exception& e) {
+                report(std::string("the machine stopped on an error: ") + e.what());
+                status = 1;
+            } catch (...) {
+                report("the machine stopped on an unknown error");
+                status = 1;
+            }
+            // The audio thread reads the queue: stop it before anything goes away.
+            audio.close();
+            if (status == 0 && !outputs.finish(error)) {
+                report(error);
+                status = 1;
+            }
+        }
+    }
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace host

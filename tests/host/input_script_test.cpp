@@ -1,0 +1,142 @@
+#include "host/input_script.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/key_names.hpp"
+
+namespace {
+
+constexpr pc::PcKey KEY_Y{0x15, false};
+constexpr pc::PcKey KEY_A{0x1E, false};
+constexpr pc::PcKey KEY_C{0x2E, false};
+constexpr pc::PcKey KEY_ENTER{0x1C, false};
+constexpr pc::PcKey KEY_GREY_LEFT{0x4B, true};
+
+std::optional<host::InputScript> parse(const std::string& text, std::string* error = nullptr) {
+    std::istringstream in(text);
+    std::string e;
+    auto script = host::parse_input_script(in, e);
+    if (error != nullptr) *error = e;
+    return script;
+}
+
+::testing::AssertionResult is(const host::KeyEvent& e, uint64_t tick, pc::PcKey key, bool press) {
+    if (e.tick == tick && e.key.scan == key.scan && e.key.extended == key.extended &&
+        e.press == press)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "event at " << e.tick << " scan " << int(e.key.scan) << (e.key.extended ? " E0" : "")
+           << (e.press ? " down" : " up");
+}
+
+TEST(InputScript, ActionsBecomePressesAndReleases) {
+    auto script = parse(
+        "# answer the question, then hold left\n"
+        "5 tap y\n"
+        "\n"
+        "20 down Left   # grey arrow\n"
+        "30 up Left\n");
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->events.size(), 4u);
+    EXPECT_TRUE(is(script->events[0], 5, KEY_Y, true));
+    EXPECT_TRUE(is(script->events[1], 5 + host::TAP_HOLD_TICKS, KEY_Y, false));
+    EXPECT_TRUE(is(script->events[2], 20, KEY_GREY_LEFT, true));
+    EXPECT_TRUE(is(script->events[3], 30, KEY_GREY_LEFT, false));
+    EXPECT_FALSE(script->seed);
+}
+
+TEST(InputScript, ModifiersWrapTheirKey) {
+    auto script = parse("100 tap Ctrl+C\n");
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->events.size(), 4u);
+    EXPECT_TRUE(is(script->events[0], 100, host::PC_LEFT_CTRL, true));
+    EXPECT_TRUE(is(script->events[1], 100, KEY_C, true));
+    EXPECT_TRUE(is(script->events[2], 103, KEY_C, false));
+    EXPECT_TRUE(is(script->events[3], 103, host::PC_LEFT_CTRL, false));
+}
+
+TEST(InputScript, TypeTapsEachCharacterWithShiftForCapitals) {
+    auto script = parse("10 type \"Ay\"\n");
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->events.size(), 6u);
+    EXPECT_TRUE(is(script->events[0], 10, host::PC_LEFT_SHIFT, true));
+    EXPECT_TRUE(is(script->events[1], 10, KEY_A, true));
+    EXPECT_TRUE(is(script->events[2], 13, KEY_A, false));
+    EXPECT_TRUE(is(script->events[3], 13, host::PC_LEFT_SHIFT, false));
+    EXPECT_TRUE(is(script->events[4], 10 + host::TYPE_SPACING_TICKS, KEY_Y, true));
+    EXPECT_TRUE(is(script->events[5], 13 + host::TYPE_SPACING_TICKS, KEY_Y, false));
+}
+
+TEST(InputScript, EventsAreOrderedByTickKeepingLineOrderWithinATick) {
+    // The tap's release at 8 falls after the press written later at 6.
+    auto script = parse("5 tap Enter\n6 down A\n8 up A\n");
+    ASSERT_TRUE(script);
+    ASSERT_EQ(script->events.size(), 4u);
+    EXPECT_TRUE(is(script->events[0], 5, KEY_ENTER, true));
+    EXPECT_TRUE(is(script->events[1], 6, KEY_A, true));
+    EXPECT_TRUE(is(script->events[2], 8, KEY_ENTER, false));
+    EXPECT_TRUE(is(script->events[3], 8, KEY_A, false));
+}
+
+TEST(InputScript, SeedLineAndWindowsLineEnds) {
+    auto script = parse("seed 0xBEEF\r\n3 tap n\r\n");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->seed, 0xBEEF);
+    EXPECT_EQ(script->events.size(), 2u);
+}
+
+TEST(InputScript, BadLinesNameTheirLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"5 tap y\nfive tap y\n", "line 2: \"five\" is not a tick number"},
+        {"5 press y\n", "line 1: unknown action \"press\""},
+        {"# c\n5 tap Foo\n", "line 2: unknown key \"Foo\""},
+        {"5 tap\n", "line 1: a key is missing"},
+        {"5\n", "line 1: an action"},
+        {"5 tap y z\n", "line 1: unexpected \"z\""},
+        {"5 tap Alt+y\n", "line 1: unknown modifier \"Alt\""},
+        {"5 tap Ctrl+\n", "line 1: a key name is missing"},
+        {"5 type abc\n", "line 1: type takes a quoted string"},
+        {"5 type \"ab\n", "line 1: the quoted string has no closing"},
+        {"5 type \"a!\"\n", "line 1: cannot type the character '!'"},
+        {"5 tap \"y\"\n", "line 1: only type takes a quoted string"},
+        {"seed\n", "line 1: seed takes one number"},
+        {"seed 65536\n", "line 1: the seed must be a number from 0 to 65535"},
+        {"seed 1\n\nseed 2\n", "line 3: a second seed (the first is on line 1)"},
+        {"18446744073709551615 tap y\n", "line 1: the tick is too large"},
+        {"18446744073709551616 tap y\n", "line 1: \"18446744073709551616\" is not a tick"},
+        {"-1 tap y\n", "line 1: \"-1\" is not a tick number"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.text, &error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
+    }
+}
+
+TEST(InputScript, PlayerDeliversEventsOnceTheirTickHasCome) {
+    std::vector<host::KeyEvent> events{{0, KEY_Y, true}, {3, KEY_Y, false}, {3, KEY_A, true}};
+    host::ScriptPlayer player(events);
+    pc::power_on();
+    player.deliver_due(2);
+    EXPECT_FALSE(player.finished());
+    player.deliver_due(7);  // a late boundary still delivers everything due
+    EXPECT_TRUE(player.finished());
+}
+
+TEST(Numbers, DecimalAndHexWithinBounds) {
+    EXPECT_EQ(host::parse_unsigned("65535", 0xFFFF), 65535u);
+    EXPECT_EQ(host::parse_unsigned("0x3c5a", 0xFFFF), 0x3C5Au);
+    EXPECT_FALSE(host::parse_unsigned("65536", 0xFFFF));
+    EXPECT_FALSE(host::parse_unsigned("0x", 0xFFFF));
+    EXPECT_FALSE(host::parse_unsigned("", 0xFFFF));
+    EXPECT_FALSE(host::parse_unsigned("+5", 0xFFFF));
+    EXPECT_FALSE(host::parse_unsigned("5 ", 0xFFFF));
+}
+
+}  // namespace

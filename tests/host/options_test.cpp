@@ -1,0 +1,83 @@
+#include "host/options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+host::ParsedCommandLine parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "formation");
+    return host::parse_command_line(static_cast<int>(args.size()), args.data());
+}
+
+TEST(Options, HeadlessContractOptionsAreTaken) {
+    auto parsed = parse({"--headless", "--seed", "0x1234", "--input", "keys.txt", "--ticks", "500",
+                         "--screenshot", "s.png", "--dump", "d.json", "--speaker-log", "l.tsv"});
+    ASSERT_TRUE(parsed.options) << parsed.text;
+    const host::Options& o = *parsed.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.seed, 0x1234);
+    EXPECT_EQ(o.input_path, "keys.txt");
+    EXPECT_EQ(o.ticks, 500u);
+    EXPECT_EQ(o.screenshot_path, "s.png");
+    EXPECT_EQ(o.dump_path, "d.json");
+    EXPECT_EQ(o.speaker_log_path, "l.tsv");
+}
+
+TEST(Options, WindowDefaultsAndScale) {
+    auto plain = parse({});
+    ASSERT_TRUE(plain.options);
+    EXPECT_FALSE(plain.options->headless);
+    EXPECT_FALSE(plain.options->seed);
+    EXPECT_EQ(plain.options->scale, 0);
+
+    auto scaled = parse({"--scale", "3", "--fullscreen", "--seed", "7"});
+    ASSERT_TRUE(scaled.options) << scaled.text;
+    EXPECT_EQ(scaled.options->scale, 3);
+    EXPECT_TRUE(scaled.options->fullscreen);
+    EXPECT_EQ(scaled.options->seed, 7);
+}
+
+TEST(Options, HelpDocumentsTheHeadlessContract) {
+    auto parsed = parse({"--help"});
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.exit_status, 0);
+    for (const char* needle :
+         {"--headless", "--seed N", "--input FILE", "--ticks N", "--screenshot FILE.png",
+          "--dump FILE.json", "--speaker-log FILE.tsv", "TICK ACTION KEY", "ScrollLock",
+          "Ctrl+<key>", "--sprite-sheet", "--scale", "F11", "F12", "Pause"}) {
+        EXPECT_NE(parsed.text.find(needle), std::string::npos) << needle;
+    }
+}
+
+TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--headless", "--seed", "65536"}, "--seed"},
+        {{"--headless", "--seed", "-1"}, "--seed"},
+        {{"--headless", "--seed", "12x"}, "--seed"},
+        {{"--headless", "--ticks", "ten"}, "--ticks"},
+        {{"--headless", "--ticks"}, "--ticks"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "17"}, "--scale"},
+        {{"--headless", "--scale", "2"}, "--scale"},
+        {{"--headless", "--fullscreen"}, "--fullscreen"},
+        {{"--sprite-sheet", "a.png", "--headless"}, "--sprite-sheet"},
+        {{"--sprite-sheet", "a.png", "--dump", "d.json"}, "--sprite-sheet"},
+        {{"stray"}, "stray"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parse(c.args);
+        EXPECT_FALSE(parsed.options) << c.says;
+        EXPECT_EQ(parsed.exit_status, host::EXIT_BAD_USAGE) << c.says;
+        EXPECT_NE(parsed.text.find(c.says), std::string::npos) << parsed.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "host/speaker_audio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int RATE_HZ = 48000;
+constexpr double PI = 3.14159265358979323846;
+constexpr pc::SpeakerState tone(uint16_t count) {
+    return {count, true, true};
+}
+
+// The amplitude of one frequency in a block of samples (one bin of a DFT).
+double amplitude_at(const std::vector<int16_t>& samples, double hz) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        double phase = 2 * PI * hz * static_cast<double>(i) / RATE_HZ;
+        re += samples[i] * std::cos(phase);
+        im += samples[i] * std::sin(phase);
+    }
+    return 2 * std::sqrt(re * re + im * im) / static_cast<double>(samples.size());
+}
+
+int peak(const std::vector<int16_t>& samples, size_t from = 0) {
+    int most = 0;
+    for (size_t i = from; i < samples.size(); ++i) most = std::max(most, std::abs(int{samples[i]}));
+    return most;
+}
+
+std::vector<int16_t> render(host::SpeakerRenderer& r, int count, int block = 480) {
+    std::vector<int16_t> out(count);
+    for (int at = 0; at < count; at += block)
+        r.render(out.data() + at, std::min(block, count - at));
+    return out;
+}
+
+TEST(SpeakerAudio, AThousandHertzToneHasItsEnergyAtOneKilohertz) {
+    host::SpeakerRenderer r(RATE_HZ);
+    r.change(0, tone(1193));                            // 1,193,182 / 1193 = 1000.2 Hz
+    std::vector<int16_t> out = render(r, RATE_HZ / 5);  // 200 ms
+
+    double fundamental = amplitude_at(out, 1000.15);
+    EXPECT_GT(fundamental, 5000);
+    // A square wave: odd harmonics only, the third a third as strong; nothing in between.
+    EXPECT_NEAR(amplitude_at(out, 3000.46) / fundamental, 1.0 / 3, 0.05);
+    EXPECT_LT(amplitude_at(out, 2000.3), fundamental / 50);
+    EXPECT_LT(amplitude_at(out, 1500), fundamental / 50);
+    EXPECT_LT(amplitude_at(out, 700), fundamental / 20);
+
+    // And it crosses zero twice a period, cleanly: 396 times in the 198 ms after the onset's
+    // ringing around zero.
+    int crossings = 0;
+    for (size_t i = RATE_HZ / 500 + 1; i < out.size(); ++i)
+        crossings += (out[i - 1] < 0) != (out[i] < 0);
+    EXPECT_NEAR(crossings, 396, 2);
+}
+
+TEST(SpeakerAudio, InaudibleCountsAndClosedGatesAreSilence) {
+    struct Case {
+        pc::SpeakerState state;
+        const char* what;
+    };
+    const Case cases[] = {
+        {tone(4), "the game's silence count"}, {tone(10), "count 10"},
+        {tone(49), "just above hearing"},      {{1193, false, true}, "gate closed"},
+        {{1193, true, false}, "data bit off"}, {{1193, false, false}, "both off"},
+    };
+    for (const Case& c : cases) {
+        host::SpeakerRenderer r(RATE_HZ);
+        r.change(0, c.state);
+        EXPECT_EQ(peak(render(r, 4800)), 0) << c.what;
+    }
+    host::SpeakerRenderer r(RATE_HZ);
+    r.change(0, tone(50));
+    EXPECT_GT(peak(render(r, 4800)), 1000) << "count 50 is still a tone";
+}
+
+TEST(SpeakerAudio, SilenceAfterAToneSettles) {
+    host::SpeakerRenderer r(RATE_HZ);
+    r.change(0, tone(1193));
+    r.change(pc::PIT_INPUT_HZ / 10.0, tone(4));  // silence after 100 ms
+    std::vector<int16_t> out = render(r, RATE_HZ / 2);
+    EXPECT_GT(peak(out), 5000);
+    // The step back to the middle decays away: quiet by 250 ms, near nothing by the end.
+    EXPECT_LT(peak(out, RATE_HZ / 4), 400);
+    EXPECT_LT(std::abs(out.back()), 10);
+}
+
+TEST(SpeakerAudio, OutputDoesNotDependOnBlockSizes) {
+    auto run = [](int block) {
+        host::SpeakerRenderer r(RATE_HZ);
+        r.change(1000, tone(2000));
+        r.change(30000, tone(1500));
+        r.change(60000, {1500, false, true});
+        r.change(61000, tone(900));
+        return render(r, 4000, block);
+    };
+    std::vector<int16_t> whole = run(4000);
+    EXPECT_EQ(run(1), whole);
+    EXPECT_EQ(run(37), whole);
+    EXPECT_EQ(run(512), whole);
+}
+
+TEST(SpeakerAudio, ALateChangeTakesEffectAtTheCursor) {
+    host::SpeakerRenderer r(RATE_HZ);
+    render(r, 480);
+    r.change(0, tone(1193));  // already rendered past: starts now instead
+    std::vector<int16_t> out = render(r, 960);
+    EXPECT_GT(peak(out), 5000);
+}
+
+TEST(SpeakerAudio, QueueRendersBehindEmulatedTime) {
+    host::SpeakerQueue queue(RATE_HZ, 480);
+    // A tone starts at 100 ms of emulated time; emulated time is now 200 ms.
+    queue.speaker_changed(pc::PIT_INPUT_HZ / 10, tone(1193));
+    queue.publish_time(pc::PIT_INPUT_HZ / 5);
+    std::vector<int16_t> block(480);
+    queue.fill(block.data(), 480);  // the first block jumps to 200 ms less the delay
+    EXPECT_GT(peak(block), 5000);
+    EXPECT_GT(queue.delay_cycles(), 480.0 / RATE_HZ * pc::PIT_INPUT_HZ);
+    EXPECT_LT(queue.delay_cycles(), 0.03 * pc::PIT_INPUT_HZ);  // under 30 ms of latency
+}
+
+}  // namespace
