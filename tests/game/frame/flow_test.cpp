@@ -189,7 +189,7 @@ TEST_F(FlowTest, WaitingForQuietHoldsWhileTheShipDiesOrAnythingElseMoves) {
     }
 }
 
-TEST_F(FlowTest, DrivenTheMarchRunsInTheEntryPassThePassAfterAndOnceEvery2000Passes) {
+TEST_F(FlowTest, TheMarchRunsInTheEntryPassThePassAfterAndOnceEvery2000Passes) {
     begin_game();
     struct Change {
         int march_counter;

@@ -231,6 +231,9 @@ TEST_F(ControlsTest, AnyOtherKeyRestartsTheWholeWait) {
         const uint64_t key_tick = now_tick() + 6000;
         host.at(key_tick, [&key_cycles] { key_cycles = pc::now_cycles(); });
         host.tap(key_tick, c.key);
+        int demo_during_second_wait = -1;
+        host.at(key_tick + 100, [&] { demo_during_second_wait = demo_mode; });
+        demo_mode = 1;  // after a demo game
         EXPECT_EQ(skill_menu(), MENU_START) << c.what;
         const uint64_t end = pc::now_cycles();
         ASSERT_NE(key_cycles, 0u) << c.what;
@@ -238,6 +241,7 @@ TEST_F(ControlsTest, AnyOtherKeyRestartsTheWholeWait) {
         // The full time-out again, counted from the poll that took the key.
         EXPECT_GE(end - key_cycles, MENU_TIMEOUT_CYCLES) << c.what;
         EXPECT_LE(end - key_cycles, MENU_TIMEOUT_CYCLES + 3 * MENU_POLL_CYCLES) << c.what;
+        EXPECT_EQ(demo_during_second_wait, 0) << c.what;
         EXPECT_EQ(demo_mode, 1) << c.what;
         EXPECT_TRUE(same_skill(skill, SKILL_TABLE[1])) << c.what;
         run_to_tick(now_tick() + 10);
