@@ -23,11 +23,11 @@ double blackman(double t) {
 }
 
 // Follow emulated time: correct a lag over about two seconds, by at most half a percent (a
-// pitch change nobody hears); jump when it is hopelessly out.
+// pitch change nobody hears).
 constexpr double FOLLOW_SECONDS = 2.0;
 constexpr double MAX_RATE_CHANGE = 0.005;
 constexpr double RESYNC_SECONDS = 0.05;
-constexpr double MARGIN_SECONDS = 0.004;
+constexpr double MARGIN_SECONDS = 0.006;
 
 }  // namespace
 
@@ -161,10 +161,14 @@ void SpeakerQueue::fill(int16_t* out, int count) {
     for (const Change& c : taken_) renderer_.change(static_cast<double>(c.cycles), c.state);
 
     const double hz = pc::PIT_INPUT_HZ;
-    double target =
-        static_cast<double>(now_cycles_.load(std::memory_order_relaxed)) - delay_cycles_;
+    const double now = static_cast<double>(now_cycles_.load(std::memory_order_relaxed));
+    const double target = now - delay_cycles_;
     double lag = target - renderer_.cursor_cycles();
-    if (std::abs(lag) > RESYNC_SECONDS * hz) {
+    // Jump when hopelessly behind, or when this block would run past what the emulation has
+    // told us so far: its changes would come too late and lose their timing.
+    const bool past_known =
+        renderer_.cursor_cycles() + count * renderer_.nominal_cycles_per_sample() > now;
+    if (lag > RESYNC_SECONDS * hz || past_known) {
         renderer_.move_cursor(target);
         lag = 0;
     }

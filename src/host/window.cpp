@@ -31,7 +31,7 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_P
               SDL_SCANCODE_LCTRL == 224);
 
 constexpr int SAMPLE_RATE_HZ = 48000;
-constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms a block; with the render delay about 25 ms
+constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
 constexpr uint8_t MODE_CONTROL_BURST_OFF = 0x04;
 constexpr size_t VIDEO_BYTES = 16384;
 
@@ -179,9 +179,8 @@ class WindowHost : public pc::HostPort {
     }
 
     // Mode 5 is the monochrome monitor's mode: shown in its greys.
-    const std::array<Rgb, 16>& monitor() const {
-        return (pc::cga_mode_control() & MODE_CONTROL_BURST_OFF) != 0 ? MONOCHROME_GREYS
-                                                                      : RGBI_COLOURS;
+    static const std::array<Rgb, 16>& monitor_for(uint8_t mode_control) {
+        return (mode_control & MODE_CONTROL_BURST_OFF) != 0 ? MONOCHROME_GREYS : RGBI_COLOURS;
     }
 
     void save_screenshot() {
@@ -193,7 +192,7 @@ class WindowHost : public pc::HostPort {
             name = text;
         } while (fs::exists(name));
         std::string error;
-        if (write_screenshot(name, monitor(), error)) {
+        if (write_screenshot(name, monitor_for(pc::cga_mode_control()), error)) {
             report("saved the screen as " + (fs::current_path() / name).string());
         } else {
             report(error);
@@ -225,7 +224,7 @@ class WindowHost : public pc::HostPort {
 
         // The 320 x 200 picture in the window surface's own pixel format.
         std::array<uint8_t, 4> colours = pixel_colours(shown_mode_, shown_select_);
-        const std::array<Rgb, 16>& light = monitor();
+        const std::array<Rgb, 16>& light = monitor_for(shown_mode_);
         SDL_PixelFormat* format =
             surface->format->BytesPerPixel == 4 ? surface->format : xrgb_format();
         std::array<uint32_t, 4> mapped;

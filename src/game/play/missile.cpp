@@ -1,7 +1,5 @@
 #include "game/play/missile.hpp"
 
-#include <array>
-
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
 #include "game/display/drawing.hpp"
@@ -28,9 +26,6 @@ constexpr uint16_t LAUNCH_DISPLACEMENT = 5 * BYTES_PER_LINE - 3;
 constexpr ScreenOffset TOP_LIMIT_OFFSET = 800;
 
 // ---- What the missile does to the object it ran into --------------------------------------------
-// Same shape as the other movers' tables: nullptr means the missile keeps its place and flies on.
-using Reaction = void (*)(GameObject& mover, GameObject& found);
-
 void strike_invader(GameObject&, GameObject& invader) {
     invader_hit(invader);  // a dying invader scores nothing, but still stops the missile
     missile_remove();
@@ -53,7 +48,7 @@ void strike_shield(GameObject&, GameObject&) {
     missile_remove();
 }
 
-constexpr std::array<Reaction, 7> MISSILE_REACTIONS{{
+constexpr ReactionTable MISSILE_REACTIONS{{
     nullptr,         // KIND_NONE: stray pixels, such as a hit saucer's value digits
     nullptr,         // KIND_SHIP
     nullptr,         // KIND_MISSILE: never found, the mover is skipped

@@ -1,7 +1,5 @@
 #include "game/play/ship.hpp"
 
-#include <array>
-
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
 #include "game/display/drawing.hpp"
@@ -51,9 +49,6 @@ void halve_ship_timer() {
 }
 
 // ---- What the ship does to the object it ran into -----------------------------------------------
-// Same shape as the other movers' tables: nullptr means the ship just goes on.
-using Reaction = void (*)(GameObject& mover, GameObject& found);
-
 void crash_into_invader(GameObject&, GameObject& invader) {
     invader_hit(invader);
     ship_lost();
@@ -76,7 +71,7 @@ void bump_into_shield(GameObject&, GameObject&) {
     start_tune(TUNE_SHIELD_BUMP);
 }
 
-constexpr std::array<Reaction, 7> SHIP_REACTIONS{{
+constexpr ReactionTable SHIP_REACTIONS{{
     nullptr,             // KIND_NONE
     nullptr,             // KIND_SHIP: never found, the mover is skipped
     nullptr,             // KIND_MISSILE

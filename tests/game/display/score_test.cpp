@@ -147,7 +147,7 @@ class ExtraShipTest : public ScreenTest {
     void SetUp() override {
         ScreenTest::SetUp();
         install_tick_handler();
-        if (!ticks_run()) GTEST_SKIP() << "the PC does not tick yet";
+        ASSERT_TRUE(ticks_run());
         ship_reset();
     }
 };

@@ -14,17 +14,5 @@ inline uint8_t& screen(unsigned row, unsigned column) {
     return machine::video(at(row, column));
 }
 
-// A fresh PC whose video buffer is memory. The PC layer's placeholder backs machine::video with
-// a single byte; against it, tests of what lands on the screen skip themselves instead of failing.
-class ScreenTest : public GameTest {
-  protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        machine::video(0) = 1;
-        machine::video(1) = 2;
-        const bool memory = machine::video(0) == 1;
-        machine::video(0) = 0;
-        machine::video(1) = 0;
-        if (!memory) GTEST_SKIP() << "machine::video is still the placeholder";
-    }
-};
+// A fresh PC, for tests of what lands on the screen.
+using ScreenTest = GameTest;

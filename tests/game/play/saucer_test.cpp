@@ -256,7 +256,7 @@ TEST_F(SaucerTest, AnInvaderMakesTheSaucerVanishWithoutScore) {
 
 TEST_F(SaucerTest, AHitShowsTheValueTenTimesAndScoresIt1660TicksLater) {
     install_tick_handler();
-    if (!ticks_run()) GTEST_SKIP() << "the PC does not tick yet";
+    ASSERT_TRUE(ticks_run());
     flying(+1, 30, SPR_SAUCER_A).value = 153;  // 765 points
     const ScreenOffset place = s.screen_offset;
 
