@@ -157,7 +157,7 @@ test("a player's session: monitor question, title, menu, a game at level 3, move
   await page.close();
 });
 
-test("the page's keys: physical codes, no repeats, nothing held after the focus goes", async () => {
+test("the page's keys: physical codes, and only the game's keys kept from the browser", async () => {
   const { page, problems } = await openPage(browser, `${site.url}?seed=7`);
   // The grey arrows and the keypad's are apart; the layout's letters are not used.
   const usages = await page.evaluate(() =>
@@ -238,6 +238,26 @@ test("a bad script in the URL is reported on the page and nothing runs", async (
   assert.equal(await page.evaluate(() => window.formation.tick()), 0);
   assert.equal(errors.length, 1);
   assert.match(errors[0], /line 1: unknown key "NoSuchKey"/);
+  await page.close();
+});
+
+test("Ctrl+C at the menu restarts the machine, and the page's PC boots afresh", async () => {
+  const script = "100 tap y\n300 tap Space\n500 tap Space\n700 tap Ctrl+c\n";
+  const url = `${site.url}?seed=3&input=${encodeURIComponent(script)}`;
+  const { page, problems } = await openPage(browser, url);
+  await waitFor(page, () => window.formation.tick() > 700, null, "the menu");
+  // The ticks count again from the power-on, and the program's variables are loaded anew: the
+  // monitor question is asked again, in mode 5.
+  await waitFor(page, () => window.formation.tick() < 700, null, "the restart");
+  await page.waitForTimeout(300);
+  const s = await snapshot(page);
+  assert.equal(s.colourMonitor, false);
+  assert.equal(s.state.variables.game_counter, 0);
+  assert.ok(s.modeControl & MODE_CONTROL_BURST_OFF, "mode 5 at the question");
+  assert.ok(s.video.some((b) => b !== 0), "the question is on the screen");
+  assertScreen(s, "the question again");
+  assert.equal(await page.evaluate(() => window.formation.stopped), false);
+  assert.deepEqual(problems, []);
   await page.close();
 });
 

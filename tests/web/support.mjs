@@ -55,9 +55,8 @@ export function chromiumPath() {
 export function launchBrowser() {
   return chromium.launch({
     executablePath: chromiumPath(),
-    // As root there is no sandbox to be had; autoplay lets the page's sound start on a
-    // synthetic key as it does on a real one.
-    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required"],
+    // As root there is no sandbox to be had.
+    args: ["--no-sandbox"],
   });
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
 #include "host/input_script.hpp"
 #include "host/runner.hpp"
@@ -72,6 +73,8 @@ int main() {
                                       : host::web::page::random_start_count();
     int status = 0;
     for (bool running = true; running;) {
+        // A boot loads the program afresh: nothing of the last run's variables stays.
+        load_game_variables();
         pc::power_on(start_count);
         pc::set_host(&web_host);
         pc::set_speaker_sink(web_host.speaker());
