@@ -122,10 +122,15 @@
     const wanted = Math.round((audio.currentTime + AHEAD_SECONDS - nextStart) * audio.sampleRate);
     return Math.max(0, wanted);
   }
+  const heard = { samples: 0, peak: 0 };  // for tests: what was handed to the audio device
   function audioPush(samples) {
     const buffer = audio.createBuffer(1, samples.length, audio.sampleRate);
     const channel = buffer.getChannelData(0);
-    for (let i = 0; i < samples.length; i++) channel[i] = samples[i] / 32768;
+    for (let i = 0; i < samples.length; i++) {
+      channel[i] = samples[i] / 32768;
+      heard.peak = Math.max(heard.peak, Math.abs(samples[i]));
+    }
+    heard.samples += samples.length;
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
@@ -210,6 +215,12 @@
     state: () => JSON.parse(window.Module.UTF8ToString(exported("state_json")())),
     framesDrawn: () => exported("frames_drawn")(),
     soundPlaying: () => exported("sound_playing")() !== 0,
+    // The samples played so far and the loudest since the last call (of 32,768).
+    heard: () => {
+      const now = { samples: heard.samples, peak: heard.peak };
+      heard.peak = 0;
+      return now;
+    },
     usageOfCode: (code) => USAGE_OF_CODE[code],
   };
 })();

@@ -86,12 +86,18 @@ test("a player's session: monitor question, title, menu, a game at level 3, move
   assert.equal(s.modeControl & MODE_CONTROL_BURST_OFF, 0, "mode 4 after Y");
   assertScreen(s, "the title picture");
 
-  // A key ends the title picture, another the intro (at the menu it only restarts the wait).
+  // A key ends the title picture, another the intro; the intro's tune is heard on the way.
   const beforeTitleKey = s.state.variables.game_counter;
+  await page.evaluate(() => window.formation.heard());
   await pressKey(page, "Space");
   await page.waitForTimeout(400);
   await pressKey(page, "Space");
   await page.waitForTimeout(600);
+  const tune = await page.evaluate(() => window.formation.heard());
+  assert.ok(tune.peak > 1000, `the intro's tune is heard (peak ${tune.peak})`);
+  // The menu is silent: the speaker's inaudible count gives no sound at all.
+  await page.waitForTimeout(500);
+  assert.equal((await page.evaluate(() => window.formation.heard())).peak, 0, "the menu is silent");
   s = await snapshot(page);
   assertScreen(s, "the controls screen");
   assert.ok(canvasColours(s).size >= 2, "the controls screen shows text");
