@@ -105,7 +105,9 @@ try {
   await cdp.send("Performance.enable");
   const metric = async (name) =>
     (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === name).value;
-  const tick0 = await page.evaluate(() => window.formation.tick());
+  // Ticks against the page's own clock, read together, so that the rate is exact.
+  const clock = () => page.evaluate(() => [window.formation.tick(), performance.now()]);
+  const [tick0, pageMs0] = await clock();
   const frames0 = await page.evaluate(() => window.formation.framesDrawn());
   const renderer0 = await metric("ProcessTime");
   const before = descendantTicks();
@@ -114,11 +116,13 @@ try {
   const after = descendantTicks();
   const wall = (performance.now() - wall0) / 1000;
   const renderer = (await metric("ProcessTime")) - renderer0;
-  const ticks = (await page.evaluate(() => window.formation.tick())) - tick0;
+  const [tick1, pageMs1] = await clock();
+  const ticks = tick1 - tick0;
+  const pageSeconds = (pageMs1 - pageMs0) / 1000;
   const frames = (await page.evaluate(() => window.formation.framesDrawn())) - frames0;
   const demo = await page.evaluate(() => window.formation.state().variables.demo_mode);
   const all = sumTicks(before, after) / CLOCK_TICKS_PER_SECOND;
-  console.log(`demo game over ${wall.toFixed(1)} s: ${(ticks / wall).toFixed(1)} ticks/s` +
+  console.log(`demo game over ${wall.toFixed(1)} s: ${(ticks / pageSeconds).toFixed(1)} ticks/s` +
     ` (910.8 is real time), ${(frames / wall).toFixed(1)} canvas redraws/s, demo_mode ${demo}`);
   console.log(`CPU: the whole browser ${(100 * all / wall).toFixed(1)} % of a core,` +
     ` the page's renderer process ${(100 * renderer / wall).toFixed(1)} %`);
