@@ -3,6 +3,7 @@
 // a scripted host, which also stops them at a chosen tick.
 #include "game/frame/flow.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "game/assets/sprites.hpp"
@@ -577,4 +578,36 @@ TEST_F(FlowTest, TheParityOfTheGameCounterPicksTheAttractColours) {
     EXPECT_EQ(menus[1].colour_select, 0x01);  // blue, palette 0
     EXPECT_EQ(menus[2].game_counter, 2);
     EXPECT_EQ(menus[2].colour_select, 0x20);
+}
+
+TEST_F(FlowTest, ADemoGameWithoutANewHighScoreReturnsToTheAttractCycleInTheOtherColours) {
+    machine::int10_set_mode(4);
+    colour_monitor = 1;
+    high_score = 100;
+    std::copy_n("XYZ", 4, initials_characters);
+    std::vector<uint8_t> menu_colours;  // the colour select register at each controls screen
+    bool in_game = false, demo = false, game_over = false;
+    host.every_tick = [&](uint64_t tick) {
+        if (!in_game && text_shows(5, 13, "Game Controls", 3)) {
+            menu_colours.push_back(pc::cga_colour_select());
+            if (menu_colours.size() == 2) throw pc::MachineHalt{};
+            in_game = true;  // nobody presses a key: the menu times out into a demo game
+        } else if (in_game && game_counter == 1 && ship().flags == OBJ_ACTIVE) {
+            demo = demo_mode == 1;
+            host.at(tick + 10, [] {
+                ship().count = 0;  // its last ship
+                ship_lost();
+            });
+            in_game = false;
+        }
+        game_over |= game_over_shown();
+    };
+    EXPECT_THROW(attract_cycle(), pc::MachineHalt);
+    ASSERT_EQ(menu_colours.size(), 2u);
+    EXPECT_TRUE(demo);
+    EXPECT_TRUE(game_over);
+    EXPECT_EQ(menu_colours[0], 0x20);  // before the game: black, palette 1
+    EXPECT_EQ(menu_colours[1], 0x01);  // after one game: blue, palette 0
+    EXPECT_EQ(high_score, 100);
+    EXPECT_STREQ(initials_characters, "XYZ");
 }
