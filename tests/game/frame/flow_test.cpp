@@ -3,6 +3,7 @@
 // a scripted host, which also stops them at a chosen tick.
 #include "game/frame/flow.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "game/assets/sprites.hpp"
@@ -293,6 +294,37 @@ TEST_F(FlowTest, AfterAShipLossTheNextShipWaitsForTheMissile) {
     EXPECT_FALSE(march_moved);  // nor did the formation move while it waited
 }
 
+TEST_F(FlowTest, AfterTheLastShipIsLostTheGameEndsOnlyOnceTheScreenIsQuiet) {
+    begin_game();
+    uint64_t lost_tick = 0, dead_tick = 0, missile_gone_tick = 0, game_over_tick = 0;
+    bool came_down = false;
+    host.every_tick = [&](uint64_t tick) {
+        if (lost_tick == 0 && ship().flags == OBJ_ACTIVE) {
+            lost_tick = tick + 10;
+            host.at(lost_tick, [] {
+                // The game's last ship: nothing left in reserve, and a missile that climbs on
+                // well after the dying sequence has ended.
+                ship().count = 0;
+                launch_missile_at(186, 2);
+                ship_lost();
+            });
+        }
+        if (lost_tick == 0 || tick <= lost_tick) return;
+        if (dead_tick == 0 && ship().flags == 0) dead_tick = tick;
+        if (missile_gone_tick == 0 && missile().flags == 0) missile_gone_tick = tick;
+        if (ship().flags == OBJ_ACTIVE) came_down = true;
+        if (game_over_tick == 0 && game_over_shown()) game_over_tick = tick;
+    };
+    host.halt_at(20'000);
+    play_loop();  // returns after the game-over screen
+    ASSERT_NE(game_over_tick, 0u);
+    EXPECT_FALSE(came_down);
+    EXPECT_LT(dead_tick, missile_gone_tick);
+    // None left is found at the first free pass after the missile is gone; then end_game's 500.
+    EXPECT_GE(game_over_tick, missile_gone_tick + 500);
+    EXPECT_LE(game_over_tick, missile_gone_tick + 501);
+}
+
 TEST_F(FlowTest, AfterTheLastExplosionOfAWaveTheNextWaveComesOnlyWhenQuiet) {
     begin_game();
     uint64_t hit_tick = 0, last_explosion_tick = 0, quiet_tick = 0, wave_tick = 0;
@@ -327,6 +359,30 @@ TEST_F(FlowTest, AfterTheLastExplosionOfAWaveTheNextWaveComesOnlyWhenQuiet) {
     EXPECT_GE(wave_tick, quiet_tick);
     EXPECT_LE(wave_tick, quiet_tick + 1);
     EXPECT_EQ(state.invaders_left, 45);
+}
+
+TEST_F(FlowTest, KeysWaitingInTheBiosBufferAreTakenOnePerPass) {
+    // Ten keys typed before the game, none of them a game key.
+    for (int k = 0; k < 10; ++k) host.tap(now_tick() + 1 + 5 * k, keys::letter('A'));
+    run_to_tick(now_tick() + 60);
+    uint16_t waiting[16];
+    ASSERT_EQ(pc::bios_key_buffer(waiting, 16), 10);
+    begin_game();
+    std::vector<int> left;  // keys still waiting at each tick from the entry on
+    play_until(
+        3000, [&](uint64_t tick) { host.halt_at(tick + 12); },
+        [&](uint64_t) {
+            if (ship().flags == OBJ_ACTIVE) left.push_back(pc::bios_key_buffer(waiting, 16));
+        });
+    ASSERT_GE(left.size(), 8u);
+    // The entry holds up the first pass, so the keys are still there when the ship is in; from
+    // there each pass (a pass and two key calls, 669 cycles: under two a tick) takes one.
+    EXPECT_GE(left.front(), 8);
+    for (size_t k = 1; k < left.size(); ++k) {
+        EXPECT_LE(left[k - 1] - left[k], 2) << k;
+        EXPECT_GE(left[k - 1] - left[k], left[k - 1] == 0 ? 0 : 1) << k;
+    }
+    EXPECT_EQ(left.back(), 0);
 }
 
 TEST_F(FlowTest, APauseOfAnyLengthGivesEveryTimerBackAsItWas) {
@@ -522,4 +578,36 @@ TEST_F(FlowTest, TheParityOfTheGameCounterPicksTheAttractColours) {
     EXPECT_EQ(menus[1].colour_select, 0x01);  // blue, palette 0
     EXPECT_EQ(menus[2].game_counter, 2);
     EXPECT_EQ(menus[2].colour_select, 0x20);
+}
+
+TEST_F(FlowTest, ADemoGameWithoutANewHighScoreReturnsToTheAttractCycleInTheOtherColours) {
+    machine::int10_set_mode(4);
+    colour_monitor = 1;
+    high_score = 100;
+    std::copy_n("XYZ", 4, initials_characters);
+    std::vector<uint8_t> menu_colours;  // the colour select register at each controls screen
+    bool in_game = false, demo = false, game_over = false;
+    host.every_tick = [&](uint64_t tick) {
+        if (!in_game && text_shows(5, 13, "Game Controls", 3)) {
+            menu_colours.push_back(pc::cga_colour_select());
+            if (menu_colours.size() == 2) throw pc::MachineHalt{};
+            in_game = true;  // nobody presses a key: the menu times out into a demo game
+        } else if (in_game && game_counter == 1 && ship().flags == OBJ_ACTIVE) {
+            demo = demo_mode == 1;
+            host.at(tick + 10, [] {
+                ship().count = 0;  // its last ship
+                ship_lost();
+            });
+            in_game = false;
+        }
+        game_over |= game_over_shown();
+    };
+    EXPECT_THROW(attract_cycle(), pc::MachineHalt);
+    ASSERT_EQ(menu_colours.size(), 2u);
+    EXPECT_TRUE(demo);
+    EXPECT_TRUE(game_over);
+    EXPECT_EQ(menu_colours[0], 0x20);  // before the game: black, palette 1
+    EXPECT_EQ(menu_colours[1], 0x01);  // after one game: blue, palette 0
+    EXPECT_EQ(high_score, 100);
+    EXPECT_STREQ(initials_characters, "XYZ");
 }
