@@ -18,6 +18,7 @@
 #include "game/play/formation.hpp"
 #include "game/play/missile.hpp"
 #include "game/play/objects.hpp"
+#include "game/play/saucer.hpp"
 #include "game/play/ship.hpp"
 #include "game/script_host.hpp"
 #include "pc/clock.hpp"
@@ -261,6 +262,49 @@ TEST_F(FlowTest, TheFirstShotEndsTheEntryHoldAtOnceWhenNothingElseMoves) {
     // The entry descent now goes on at one invader a pass: about two a tick.
     ASSERT_FALSE(counters.empty());
     EXPECT_GE(counter_at_shot - counters.back(), 15);
+}
+
+// The hold stops the saucer's appearance countdown, not what is already under way: a flying
+// saucer crosses on and an exploding invader runs through its sequence.
+TEST_F(FlowTest, OnHoldExplosionsAndAFlyingSaucerGoOnButTheAppearanceCountdownStands) {
+    for (bool saucer_flying : {false, true}) {
+        SetUp();
+        begin_game();
+        wave_setup();
+        GameObject& s = ship();
+        s.flags = OBJ_ACTIVE;  // a ship in play: no entry in this pass
+        s.frame = SPR_SHIP;
+        place_object(s, at(150, 40));
+        draw_sprite(s.frame, s.screen_offset);
+        state.hold_countdown = 1500;  // waiting for the first shot, about 725 ticks
+        set_hold();
+        invader_hit(object_table[SLOT_FIRST_INVADER]);
+
+        GameObject& u = saucer();
+        u.count = 0;
+        u.timer = 5;  // ten calls of saucer_appear would launch it
+        if (saucer_flying) {
+            u.flags = OBJ_ACTIVE;
+            u.heading = +1;
+            u.frame = SPR_SAUCER_B;
+            place_object(u, at(SAUCER_ROW, 0));
+        }
+
+        const uint64_t start = now_tick();
+        play_until(start + 600, nullptr);
+
+        ASSERT_NE(state.play_hold, 0) << saucer_flying;
+        EXPECT_EQ(object_table[SLOT_FIRST_INVADER].flags, 0) << saucer_flying;
+        EXPECT_EQ(state.invaders_left, 44) << saucer_flying;
+        EXPECT_EQ(u.timer, 5) << saucer_flying;
+        EXPECT_EQ(u.count, 0) << saucer_flying;
+        if (saucer_flying) {
+            EXPECT_EQ(u.flags, OBJ_ACTIVE);
+            EXPECT_GE(u.column, 14);  // a column every 40 ticks
+        } else {
+            EXPECT_EQ(u.flags, 0);
+        }
+    }
 }
 
 TEST_F(FlowTest, AfterAShipLossTheNextShipWaitsForTheMissile) {

@@ -77,6 +77,38 @@ TEST_F(BombsTest, AWaitStillRunningRefusesWithoutADraw) {
     EXPECT_EQ(state.bombs_in_flight, 0);
 }
 
+// The wait is looked at only when a lowest invader steps; one that ran out long before (the
+// timer counting on below zero) is used at the next such step.
+TEST_F(BombsTest, AWaitThatRanOutBetweenStepsIsUsedAtTheNextOne) {
+    struct Case {
+        int16_t drop_timer;
+        bool drops;
+    };
+    constexpr Case kWaits[] = {{1, false}, {0, true}, {-1, true}, {-3000, true}};
+    for (auto c : kWaits) {
+        SetUp();
+        state.bomb_drop_timer = c.drop_timer;
+        try_drop_bomb(bottom_invader());
+        EXPECT_EQ(state.bombs_in_flight == 1, c.drops) << c.drop_timer;
+    }
+}
+
+// The bomb owes nothing to its invader once dropped.
+TEST_F(BombsTest, ABombWhoseInvaderIsShotBeforeItsFirstStepStillFalls) {
+    try_drop_bomb(bottom_invader());
+    ASSERT_EQ(bomb(0).flags, OBJ_ACTIVE);
+    const uint8_t row = bomb(0).row;
+    bottom_invader().flags = 0;
+    erase_sprite(SPR_INVADER_ROW5, bottom_invader().screen_offset);
+
+    bomb_step();
+
+    EXPECT_EQ(bomb(0).flags, OBJ_ACTIVE);
+    EXPECT_EQ(bomb(0).row, row + 1);
+    EXPECT_EQ(bomb(0).screen_offset, at(row + 1, bomb(0).column));
+    EXPECT_EQ(state.bombs_in_flight, 1);
+}
+
 TEST_F(BombsTest, DropNeedsTheShipWithin25ColumnsBothWaysInclusive) {
     struct Case {
         uint8_t invader_column;

@@ -6,6 +6,7 @@
 #include "game/display/geometry.hpp"
 #include "game/display/screen.hpp"
 #include "game/frame/game_state.hpp"
+#include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/tick.hpp"
 #include "pc/pc.hpp"
@@ -254,43 +255,48 @@ TEST_F(SaucerTest, AnInvaderMakesTheSaucerVanishWithoutScore) {
     EXPECT_TRUE(area_is_blank(SAUCER_ROW, SAUCER_ROW + 9, 31, 36));
 }
 
-TEST_F(SaucerTest, AHitShowsTheValueTenTimesAndScoresIt1660TicksLater) {
-    install_tick_handler();
-    ASSERT_TRUE(ticks_run());
-    flying(+1, 30, SPR_SAUCER_A).value = 153;  // 765 points
-    const ScreenOffset place = s.screen_offset;
+// Quiet (Q) only stops the tunes: the display keeps its own timer.
+TEST_F(SaucerTest, AHitShowsTheValueTenTimesAndScoresIt1660TicksLaterWithOrWithoutSound) {
+    for (bool quiet : {false, true}) {
+        SetUp();
+        install_tick_handler();
+        ASSERT_TRUE(ticks_run());
+        if (quiet) state.toggled_controls |= CTL_QUIET;
+        flying(+1, 30, SPR_SAUCER_A).value = 153;  // 765 points
+        const ScreenOffset place = s.screen_offset;
 
-    saucer_hit();
-    const uint64_t hit_tick = pc::ticks();
-    EXPECT_EQ(s.flags, OBJ_DYING);
-    EXPECT_TRUE(playing(TUNE_SAUCER_HIT));
-    EXPECT_TRUE(shows(SPR_EXPLOSION, place));
+        saucer_hit();
+        const uint64_t hit_tick = pc::ticks();
+        EXPECT_EQ(s.flags, OBJ_DYING);
+        EXPECT_EQ(playing(TUNE_SAUCER_HIT), !quiet);
+        EXPECT_TRUE(shows(SPR_EXPLOSION, place));
 
-    int values_shown = 0;
-    int explosions_shown = 0;
-    uint64_t scored_after_ticks = 0;
-    for (int tick = 0; tick < 3000 && s.flags != 0; ++tick) {
-        pc::advance_to_next_tick();
-        const uint16_t counter_before = s.counter;
-        saucer_step();
-        if (s.flags == 0) {
-            scored_after_ticks = pc::ticks() - hit_tick;
-        } else if (s.counter != counter_before && (s.counter & 1)) {
-            ++values_shown;
-            EXPECT_TRUE(shows(DIGIT_SPRITES[7], place));
-            EXPECT_TRUE(shows(DIGIT_SPRITES[6], place + 2));
-            EXPECT_TRUE(shows(DIGIT_SPRITES[5], place + 4));
-            EXPECT_TRUE(playing(TUNE_SAUCER_HIT));
-        } else if (s.counter != counter_before) {
-            ++explosions_shown;
-            EXPECT_TRUE(shows(s.frame, place));
+        int values_shown = 0;
+        int explosions_shown = 0;
+        uint64_t scored_after_ticks = 0;
+        for (int tick = 0; tick < 3000 && s.flags != 0; ++tick) {
+            pc::advance_to_next_tick();
+            const uint16_t counter_before = s.counter;
+            saucer_step();
+            if (s.flags == 0) {
+                scored_after_ticks = pc::ticks() - hit_tick;
+            } else if (s.counter != counter_before && (s.counter & 1)) {
+                ++values_shown;
+                EXPECT_TRUE(shows(DIGIT_SPRITES[7], place));
+                EXPECT_TRUE(shows(DIGIT_SPRITES[6], place + 2));
+                EXPECT_TRUE(shows(DIGIT_SPRITES[5], place + 4));
+                EXPECT_EQ(playing(TUNE_SAUCER_HIT), !quiet);
+            } else if (s.counter != counter_before) {
+                ++explosions_shown;
+                EXPECT_TRUE(shows(s.frame, place));
+            }
         }
+        EXPECT_EQ(values_shown, 10) << quiet;
+        EXPECT_EQ(explosions_shown, 10) << quiet;
+        EXPECT_EQ(scored_after_ticks, 1660u) << quiet;
+        EXPECT_EQ(state.score, 153) << quiet;
+        EXPECT_TRUE(area_is_blank(SAUCER_ROW, SAUCER_ROW + 15, 30, 35)) << quiet;
     }
-    EXPECT_EQ(values_shown, 10);
-    EXPECT_EQ(explosions_shown, 10);
-    EXPECT_EQ(scored_after_ticks, 1660u);
-    EXPECT_EQ(state.score, 153);
-    EXPECT_TRUE(area_is_blank(SAUCER_ROW, SAUCER_ROW + 15, 30, 35));
 }
 
 }  // namespace

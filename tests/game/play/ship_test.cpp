@@ -2,13 +2,17 @@
 
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
+#include "game/display/drawing.hpp"
+#include "game/display/text.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
 #include "game/game_fixture.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/tick.hpp"
+#include "game/play/bombs.hpp"
 #include "game/play/objects.hpp"
+#include "game/play/saucer.hpp"
 #include "pc/pc.hpp"
 
 namespace {
@@ -46,6 +50,17 @@ bool blank(uint8_t row, uint8_t column, uint8_t rows, uint8_t width) {
 
 // What the previous pass left on the screen: 0x55 marks bytes that no drawing has written.
 constexpr uint8_t STALE = 0x55;
+
+// A ship frame with every byte set, so that any byte of it is sensed whatever the art.
+constexpr uint8_t kSolidPixels[16 * 6] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+const Sprite kSolidShip{&kSolidShip, 16, 6, kSolidPixels};
 
 class ShipTest : public GameTest {
   protected:
@@ -167,11 +182,12 @@ TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
         uint8_t slot;
         const Sprite* frame;
         uint8_t flags_after;  // of the object that was met
+        ScoreUnits score;     // at once: the saucer's value comes with its display
     };
     const Case kCases[] = {
-        {SLOT_FIRST_INVADER + 40, SPR_INVADER_ROW5, OBJ_ACTIVE | OBJ_DYING},
-        {SLOT_FIRST_BOMB + 1, SPR_BOMB, 0},
-        {SLOT_SAUCER, SPR_SAUCER_A, OBJ_DYING},
+        {SLOT_FIRST_INVADER + 40, SPR_INVADER_ROW5, OBJ_ACTIVE | OBJ_DYING, 10},
+        {SLOT_FIRST_BOMB + 1, SPR_BOMB, 0, 0},
+        {SLOT_SAUCER, SPR_SAUCER_A, OBJ_DYING, 0},
     };
     for (auto c : kCases) {
         load_game_variables();
@@ -181,6 +197,7 @@ TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
         GameObject& s = put_ship(100, 30);
         // The object stands right of the ship; its byte is where the ship's top row enters.
         GameObject& met = put_object(c.slot, c.frame, 95, 36);
+        met.value = 10;
         machine::video(offset_of(100, 36)) = 0x03;
         state.held_controls = CTL_RIGHT | CTL_UP;
         ship_step();
@@ -189,6 +206,7 @@ TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
         EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING) << int(c.slot);
         EXPECT_EQ(s.steps, 22) << int(c.slot);
         EXPECT_EQ(met.flags, c.flags_after) << int(c.slot);
+        EXPECT_EQ(state.score, c.score) << int(c.slot);
         EXPECT_NE(state.play_hold, 0) << int(c.slot);
     }
 }
@@ -219,6 +237,86 @@ TEST_F(ShipTest, TheDyingShipBlinksThroughTheColoursAndThenIsGone) {
     ship_step();
     EXPECT_EQ(s.flags, 0);
     EXPECT_EQ(pc::cga_colour_select() & 0x0F, 1);  // the wave's colour again
+}
+
+TEST_F(ShipTest, OnAMonochromeMonitorTheDyingShipBlinksWithoutTheBackground) {
+    colour_monitor = 1;
+    set_background(7);
+    colour_monitor = 0;
+    state.wave_number = 2;
+    GameObject& s = put_ship(100, 30);
+    ship_lost();
+    for (int expected = 21; expected >= -1; --expected) {
+        state.ship_timer = 0;
+        ship_step();
+        EXPECT_EQ(pc::cga_colour_select() & 0x0F, 7) << expected;
+        if (expected >= 0) {
+            EXPECT_EQ(expected % 2 == 1, shows(s.frame, 100, 30)) << expected;
+            EXPECT_EQ(expected % 2 == 0, blank(100, 30, 16, 6)) << expected;
+        }
+    }
+    EXPECT_EQ(s.flags, 0);
+}
+
+// A bomb falling onto the dying ship, or the saucer flying into it: only pixels are sensed, so
+// the ship is lost again while it is drawn (odd steps) and passed through while it is erased.
+TEST_F(ShipTest, ADyingShipIsLostAgainOnlyWhileItIsDrawn) {
+    struct Case {
+        const char* mover;
+        int dying_steps;  // steps of the sequence run before the mover meets the ship
+        bool lost_again;
+    };
+    constexpr Case kCases[] = {
+        {"bomb", 1, true},     // steps 21: drawn
+        {"bomb", 2, false},    // steps 20: erased
+        {"saucer", 1, true},   // steps 21
+        {"saucer", 4, false},  // steps 18
+    };
+    for (auto c : kCases) {
+        load_game_variables();
+        fill(0, 0, 200, 80, 0);
+        const bool bomb = c.mover[0] == 'b';
+        // The saucer flies on row 18 only; the bomb meets the ship lower down.
+        const uint8_t ship_row = bomb ? 100 : SAUCER_ROW;
+        GameObject& s = put_ship(ship_row, 30);
+        s.frame = &kSolidShip;
+        draw_sprite(s.frame, s.screen_offset);
+        state.formation_delay = 100;
+        ship_lost();
+        for (int i = 0; i < c.dying_steps; ++i) {
+            state.ship_timer = 0;
+            ship_step();
+        }
+        const int8_t steps_before = static_cast<int8_t>(s.steps);
+
+        GameObject* mover = nullptr;
+        if (bomb) {
+            // Its last line enters the ship's ninth line at the next step.
+            mover = &put_object(SLOT_FIRST_BOMB, SPR_BOMB, 101, 31);
+            state.bombs_in_flight = 1;
+            state.bomb_timer = 0;
+            bomb_step();
+        } else {
+            // Its leading column enters the ship's left column at the next step.
+            mover = &put_object(SLOT_SAUCER, SPR_SAUCER_B, SAUCER_ROW, 24);
+            mover->heading = +1;
+            draw_sprite(mover->frame, mover->screen_offset);
+            state.saucer_timer = 0;
+            saucer_step();
+        }
+
+        const char* what = c.lost_again ? " drawn" : " erased";
+        EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING) << c.mover << what;
+        EXPECT_EQ(static_cast<int8_t>(s.steps), c.lost_again ? 22 : steps_before)
+            << c.mover << what;
+        EXPECT_EQ(state.formation_delay, c.lost_again ? 124 : 112) << c.mover << what;
+        if (bomb) {
+            EXPECT_EQ(mover->flags, c.lost_again ? 0 : OBJ_ACTIVE) << c.mover << what;
+            EXPECT_EQ(state.bombs_in_flight, c.lost_again ? 0 : 1) << c.mover << what;
+        } else {
+            EXPECT_EQ(mover->flags, c.lost_again ? OBJ_DYING : OBJ_ACTIVE) << c.mover << what;
+        }
+    }
 }
 
 TEST_F(ShipTest, ALossDuringTheSequenceStartsItAgainAndSlowsTheFormationAgain) {
