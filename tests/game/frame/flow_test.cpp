@@ -14,6 +14,7 @@
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
+#include "game/objects_helpers.hpp"
 #include "game/play/explosions.hpp"
 #include "game/play/formation.hpp"
 #include "game/play/missile.hpp"
@@ -25,31 +26,13 @@
 
 namespace {
 
-bool shows(const Sprite* frame, unsigned row, unsigned column) {
-    for (unsigned r = 0; r < frame->rows; ++r)
-        for (unsigned c = 0; c < frame->width; ++c)
-            if (screen(row + r, column + c) != frame->pixels[r * frame->width + c]) return false;
-    return true;
-}
-
-bool blank(unsigned row, unsigned column, unsigned rows, unsigned width) {
-    for (unsigned r = 0; r < rows; ++r)
-        for (unsigned c = 0; c < width; ++c)
-            if (screen(row + r, column + c) != 0) return false;
-    return true;
-}
-
 int reserve_count() {
     return static_cast<int8_t>(ship().count);
 }
 
 // A missile in flight at (row, column), as a launch leaves it.
 void launch_missile_at(unsigned row, unsigned column) {
-    GameObject& m = missile();
-    m.flags = OBJ_ACTIVE;
-    m.frame = SPR_MISSILE;
-    place_object(m, at(row, column));
-    draw_sprite(m.frame, m.screen_offset);
+    put_drawn(missile(), SPR_MISSILE, row, column);
 }
 
 bool quiet() {

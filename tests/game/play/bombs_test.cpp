@@ -7,21 +7,13 @@
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
 #include "game/machine/machine.hpp"
+#include "game/objects_helpers.hpp"
 
 namespace {
 
-// Every byte non-zero, so that any line of it is sensed whatever the catalogue's art.
-constexpr uint8_t kSolidPixels[16 * 6] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-};
-const Sprite kSolidBlock{&kSolidBlock, 16, 6, kSolidPixels};
-const Sprite kSolidBomb{&kSolidBomb, 7, 2, kSolidPixels};
-const Sprite kSolidMissile{&kSolidMissile, 13, 1, kSolidPixels};
+// Solid frames of a bomb's and a missile's size.
+const Sprite kSolidBomb{&kSolidBomb, 7, 2, SOLID_PIXELS};
+const Sprite kSolidMissile{&kSolidMissile, 13, 1, SOLID_PIXELS};
 
 GameObject& bomb(uint8_t index) {
     return object_table[SLOT_FIRST_BOMB + index];
@@ -31,18 +23,9 @@ GameObject& bottom_invader() {
     return object_table[SLOT_FIRST_INVADER + 36];
 }
 
-// An object of the table put in play at (row, column) with that frame, drawn.
-GameObject& put(GameObject& object, uint8_t row, uint8_t column, const Sprite* frame) {
-    place_object(object, at(row, column));
-    object.frame = frame;
-    object.flags = OBJ_ACTIVE;
-    draw_sprite(frame, object.screen_offset);
-    return object;
-}
-
 GameObject& put_bomb(uint8_t index, uint8_t row, uint8_t column, const Sprite* frame = SPR_BOMB) {
     ++state.bombs_in_flight;
-    return put(bomb(index), row, column, frame);
+    return put_drawn(bomb(index), frame, row, column);
 }
 
 class BombsTest : public ScreenTest {
@@ -210,7 +193,7 @@ TEST_F(BombsTest, ReactionsByTheKindFound) {
         SetUp();
         clear_screen();
         if (c.slot < OBJECT_COUNT) {
-            put(object_table[c.slot], 100, 28, &kSolidBlock);
+            put_drawn(object_table[c.slot], &SOLID_BLOCK, 100, 28);
         } else {
             machine::video(at(100, 31)) = 0x0C;
         }
@@ -228,7 +211,7 @@ TEST_F(BombsTest, ReactionsByTheKindFound) {
 }
 
 TEST_F(BombsTest, ABombLandingOnAShieldWipesTwoBytesOfTheShieldsLine) {
-    GameObject& shield = put(object_table[SLOT_FIRST_SHIELD], 150, 20, &kSolidBlock);
+    GameObject& shield = put_drawn(object_table[SLOT_FIRST_SHIELD], &SOLID_BLOCK, 150, 20);
     put_bomb(0, 143, 22);
 
     bomb_step();
@@ -245,7 +228,7 @@ TEST_F(BombsTest, ABombLandingOnAShieldWipesTwoBytesOfTheShieldsLine) {
 }
 
 TEST_F(BombsTest, ABombMeetingTheMissileRemovesItSilently) {
-    put(missile(), 100, 30, &kSolidMissile);
+    put_drawn(missile(), &kSolidMissile, 100, 30);
     put_bomb(0, 93, 30);
 
     bomb_step();

@@ -3,6 +3,7 @@
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
 #include "game/display/drawing.hpp"
+#include "game/display/screen.hpp"
 #include "game/display/text.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
@@ -10,6 +11,7 @@
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/tick.hpp"
+#include "game/objects_helpers.hpp"
 #include "game/play/bombs.hpp"
 #include "game/play/objects.hpp"
 #include "game/play/saucer.hpp"
@@ -17,86 +19,17 @@
 
 namespace {
 
-constexpr uint16_t offset_of(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>((row & 1 ? 0x2000 : 0) + (row / 2) * 80 + column);
-}
-
-void fill(uint8_t row, uint8_t column, uint8_t rows, uint8_t width, uint8_t value) {
-    for (uint8_t r = 0; r < rows; ++r)
-        for (uint8_t c = 0; c < width; ++c)
-            machine::video(
-                offset_of(static_cast<uint8_t>(row + r), static_cast<uint8_t>(column + c))) = value;
-}
-
-// True when the rectangle at (row, column) holds exactly the frame's pixels.
-bool shows(const Sprite* frame, uint8_t row, uint8_t column) {
-    for (uint8_t r = 0; r < frame->rows; ++r)
-        for (uint8_t c = 0; c < frame->width; ++c)
-            if (machine::video(
-                    offset_of(static_cast<uint8_t>(row + r), static_cast<uint8_t>(column + c))) !=
-                frame->pixels[r * frame->width + c])
-                return false;
-    return true;
-}
-
-bool blank(uint8_t row, uint8_t column, uint8_t rows, uint8_t width) {
-    for (uint8_t r = 0; r < rows; ++r)
-        for (uint8_t c = 0; c < width; ++c)
-            if (machine::video(offset_of(static_cast<uint8_t>(row + r),
-                                         static_cast<uint8_t>(column + c))) != 0)
-                return false;
-    return true;
-}
-
 // What the previous pass left on the screen: 0x55 marks bytes that no drawing has written.
 constexpr uint8_t STALE = 0x55;
-
-// A ship frame with every byte set, so that any byte of it is sensed whatever the art.
-constexpr uint8_t kSolidPixels[16 * 6] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-};
-const Sprite kSolidShip{&kSolidShip, 16, 6, kSolidPixels};
 
 class ShipTest : public GameTest {
   protected:
     // A ship in play at (row, column), drawn there, ready to step.
     GameObject& put_ship(uint8_t row, uint8_t column, uint8_t flags = OBJ_ACTIVE) {
-        GameObject& s = ship();
-        s.flags = flags;
-        s.row = row;
-        s.column = column;
-        s.screen_offset = offset_of(row, column);
-        s.frame = SPR_SHIP;
+        GameObject& s = put_object(SLOT_SHIP, SPR_SHIP, row, column, flags);
         s.anim_count = 3;
         state.ship_timer = 0;
         return s;
-    }
-
-    // An object of the table standing at (row, column), found by contacts.
-    GameObject& put_object(uint8_t slot, const Sprite* frame, uint8_t row, uint8_t column,
-                           uint8_t flags = OBJ_ACTIVE) {
-        GameObject& o = object_table[slot];
-        o.flags = flags;
-        o.row = row;
-        o.column = column;
-        o.screen_offset = offset_of(row, column);
-        o.frame = frame;
-        return o;
-    }
-
-    // The game's tick, as start-up installs it, at the game's rate, with interrupts on.
-    void install_tick() {
-        previous_timer_vector = machine::get_vector(8);
-        machine::set_vector(8, tick_handler);
-        machine::out(0x43, 0x36);
-        machine::out(0x40, TICK_DIVISOR & 0xFF);
-        machine::out(0x40, TICK_DIVISOR >> 8);
-        machine::enable_interrupts();
     }
 };
 
@@ -129,7 +62,7 @@ TEST_F(ShipTest, OneStepMovesWithinTheBoundsAndShortensTheWaitPerVerticalMove) {
         ship_step();
         EXPECT_EQ(s.row, c.new_row) << int(c.row) << "," << int(c.column) << " " << int(c.held);
         EXPECT_EQ(s.column, c.new_column) << int(c.row) << "," << int(c.column);
-        EXPECT_EQ(s.screen_offset, offset_of(c.new_row, c.new_column));
+        EXPECT_EQ(s.screen_offset, at(c.new_row, c.new_column));
         EXPECT_EQ(state.ship_timer, c.timer) << int(c.row) << "," << int(c.column);
         // Moved or not, the step leaves the frame it animated to on the screen at the new place.
         EXPECT_TRUE(shows(s.frame, c.new_row, c.new_column)) << int(c.row) << "," << int(c.column);
@@ -154,7 +87,7 @@ TEST_F(ShipTest, WaitsForItsTimerAndStandsStillBetweenShips) {
 TEST_F(ShipTest, AContactOnTheLeftMoveEndsTheStep) {
     GameObject& s = put_ship(100, 30);
     // A stray byte that belongs to no object, just left of the ship's ninth row.
-    machine::video(offset_of(108, 29)) = 0x30;
+    screen(108, 29) = 0x30;
     state.held_controls = CTL_LEFT | CTL_RIGHT | CTL_UP | CTL_DOWN;
     ship_step();
     EXPECT_EQ(s.column, 29);
@@ -166,7 +99,7 @@ TEST_F(ShipTest, AContactOnTheLeftMoveEndsTheStep) {
 TEST_F(ShipTest, AShieldHoldsTheShipBackAndBumps) {
     GameObject& s = put_ship(100, 30);
     GameObject& shield = put_object(SLOT_FIRST_SHIELD, SPR_SHIELD, 116, 28);
-    machine::video(offset_of(116, 32)) = 0x0C;  // a byte of the shield's top line
+    screen(116, 32) = 0x0C;  // a byte of the shield's top line
     state.held_controls = CTL_DOWN;
     ship_step();
     EXPECT_EQ(s.row, 101);  // it still made the move that touched the shield
@@ -198,7 +131,7 @@ TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
         // The object stands right of the ship; its byte is where the ship's top row enters.
         GameObject& met = put_object(c.slot, c.frame, 95, 36);
         met.value = 10;
-        machine::video(offset_of(100, 36)) = 0x03;
+        screen(100, 36) = 0x03;
         state.held_controls = CTL_RIGHT | CTL_UP;
         ship_step();
         EXPECT_EQ(s.column, 31) << int(c.slot);
@@ -279,7 +212,7 @@ TEST_F(ShipTest, ADyingShipIsLostAgainOnlyWhileItIsDrawn) {
         // The saucer flies on row 18 only; the bomb meets the ship lower down.
         const uint8_t ship_row = bomb ? 100 : SAUCER_ROW;
         GameObject& s = put_ship(ship_row, 30);
-        s.frame = &kSolidShip;
+        s.frame = &SOLID_BLOCK;
         draw_sprite(s.frame, s.screen_offset);
         state.formation_delay = 100;
         ship_lost();
@@ -359,7 +292,7 @@ TEST_F(ShipTest, ReserveIconsStackFromColumn25AndStopAtSix) {
     EXPECT_EQ(s.link, 25 + 6 * 7);
     for (uint8_t column : {25, 32, 39, 46, 53, 60})
         EXPECT_TRUE(shows(SPR_SHIP, 0, column)) << int(column);
-    EXPECT_EQ(machine::video(offset_of(0, 67)), STALE);  // the seventh was not kept
+    EXPECT_EQ(screen(0, 67), STALE);  // the seventh was not kept
 }
 
 TEST_F(ShipTest, DeployReportsNoneLeftAndLeavesTheCountAtMinusOne) {
@@ -381,7 +314,7 @@ TEST_F(ShipTest, DeployDoesNothingWhileAShipIsInPlayOrDying) {
 }
 
 TEST_F(ShipTest, TheNextShipSlidesDownOutOfTheRightmostIconInto18Lines) {
-    install_tick();
+    install_tick_handler();
     ship_reset();
     for (int i = 0; i < 3; ++i) ship_add_reserve();
     fill(0, 39, 16, 6, STALE);  // the rightmost icon, whatever its art
@@ -396,7 +329,7 @@ TEST_F(ShipTest, TheNextShipSlidesDownOutOfTheRightmostIconInto18Lines) {
     GameObject& s = ship();
     EXPECT_EQ(s.row, 18);
     EXPECT_EQ(s.column, 39);
-    EXPECT_EQ(s.screen_offset, offset_of(18, 39));
+    EXPECT_EQ(s.screen_offset, at(18, 39));
     EXPECT_EQ(s.flags, OBJ_ACTIVE);
     EXPECT_EQ(s.count, 2);
     EXPECT_EQ(s.link, 39);

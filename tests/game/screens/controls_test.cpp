@@ -19,20 +19,6 @@ namespace {
 
 const std::string UNDERLINE = " " + std::string(38, '_');
 
-bool shows(const Sprite* frame, unsigned row, unsigned column) {
-    for (unsigned r = 0; r < frame->rows; ++r)
-        for (unsigned c = 0; c < frame->width; ++c)
-            if (screen(row + r, column + c) != frame->pixels[r * frame->width + c]) return false;
-    return true;
-}
-
-bool blank(unsigned row, unsigned column, unsigned rows, unsigned width) {
-    for (unsigned r = 0; r < rows; ++r)
-        for (unsigned c = 0; c < width; ++c)
-            if (screen(row + r, column + c) != 0) return false;
-    return true;
-}
-
 bool same_skill(const SkillParameters& a, const SkillParameters& b) {
     return a.ships_per_game == b.ships_per_game && a.ship_step_delay == b.ship_step_delay &&
            a.bomb_step_delay == b.bomb_step_delay && a.bomb_drop_mask == b.bomb_drop_mask &&

@@ -26,13 +26,6 @@ bool initials_show(const char* three) {
     return true;
 }
 
-bool blank(unsigned row, unsigned column, unsigned rows, unsigned width) {
-    for (unsigned r = 0; r < rows; ++r)
-        for (unsigned c = 0; c < width; ++c)
-            if (screen(row + r, column + c) != 0) return false;
-    return true;
-}
-
 bool new_high_score_shown() {
     return text_shows(3, 0, "NEW HIGH SCORE!!!", 3);
 }
