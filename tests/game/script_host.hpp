@@ -53,6 +53,13 @@ class ScriptHost : public pc::HostPort {
         }
     }
     void halt_at(uint64_t tick) { halt_tick_ = tick; }
+    // Forgets every action, callback and halt: a callback may hold references into a test's
+    // stack that are gone once the test case that set it has returned.
+    void reset() {
+        actions_.clear();
+        every_tick = nullptr;
+        halt_tick_ = UINT64_MAX;
+    }
     // Called at every tick boundary after the actions due; may throw pc::MachineHalt to stop.
     std::function<void(uint64_t tick)> every_tick;
 
@@ -82,6 +89,7 @@ class InstalledGameTest : public GameTest {
 
     void SetUp() override {
         GameTest::SetUp();
+        host.reset();
         host.halt_at(GUARD_TICKS);
         set_up_machine();
     }
