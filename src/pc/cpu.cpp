@@ -20,6 +20,9 @@ bool in_handler = false;
 uint64_t tick_count = 0;
 uint64_t deliveries = 0;
 uint64_t next_present_cycles = cga::FRAME_CYCLES;  // the host presents once a CGA frame
+PassObserver pass_observer = nullptr;
+uint64_t stray_video_count = 0;
+uint32_t last_stray_offset = 0;
 
 // The interrupt flag and the handler mark as they were before a delivery, put back however the
 // handler ends (a host may stop the machine from inside one by throwing).
@@ -94,6 +97,8 @@ void reset() {
     tick_count = 0;
     deliveries = 0;
     next_present_cycles = cga::FRAME_CYCLES;
+    stray_video_count = 0;
+    last_stray_offset = 0;
 }
 
 void set_host(HostPort* host) {
@@ -141,6 +146,27 @@ void wait_for_interrupt() {
 
 uint64_t ticks() {
     return tick_count;
+}
+
+void set_pass_observer(PassObserver observer) {
+    pass_observer = observer;
+}
+
+void end_of_pass() {
+    if (pass_observer) pass_observer();
+}
+
+void note_stray_video_access(uint32_t offset) {
+    ++stray_video_count;
+    last_stray_offset = offset;
+}
+
+uint64_t stray_video_accesses() {
+    return stray_video_count;
+}
+
+uint32_t last_stray_video_offset() {
+    return last_stray_offset;
 }
 
 }  // namespace pc::cpu

@@ -28,4 +28,13 @@ void wait_for_interrupt();
 
 uint64_t ticks();  // channel-0 periods completed since power-on
 
+// What soak tests and fuzzers watch (see pc.hpp). The observer survives power-on; the stray
+// count does not.
+using PassObserver = void (*)();
+void set_pass_observer(PassObserver observer);
+void end_of_pass();  // machine::play_pass, before the pass's time is spent
+void note_stray_video_access(uint32_t offset);  // an offset past the 16 KB buffer, unmasked
+uint64_t stray_video_accesses();
+uint32_t last_stray_video_offset();
+
 }  // namespace pc::cpu

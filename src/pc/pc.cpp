@@ -105,4 +105,16 @@ uint8_t bios_video_mode() {
     return bios::video_mode();
 }
 
+void set_pass_observer(PassObserver observer) {
+    cpu::set_pass_observer(observer);
+}
+
+uint64_t stray_video_accesses() {
+    return cpu::stray_video_accesses();
+}
+
+uint32_t last_stray_video_offset() {
+    return cpu::last_stray_video_offset();
+}
+
 }  // namespace pc

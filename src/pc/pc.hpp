@@ -82,4 +82,16 @@ BiosCursor bios_cursor();
 int bios_key_buffer(uint16_t* keys, int capacity);
 uint8_t bios_video_mode();
 
+// ---- What soak tests and fuzzers watch --------------------------------------------------------
+// Called at the start of every pass of the game's play loop (machine::play_pass), before the
+// pass's time is spent and any interrupt runs: the object table exactly as the pass left it.
+// nullptr for none, the default; power-on keeps it.
+using PassObserver = void (*)();
+void set_pass_observer(PassObserver observer);
+// Video accesses the game asked for at an offset of 16 KB or more, before the CGA's mirroring
+// folded it back into the buffer (a word read counts when its second byte lies past the end).
+// The game never means one. Counted since power-on, with the last such offset.
+uint64_t stray_video_accesses();
+uint32_t last_stray_video_offset();
+
 }  // namespace pc

@@ -38,6 +38,7 @@ void wait_for_interrupt() {
 }
 
 void play_pass() {
+    pc::cpu::end_of_pass();
     pc::cpu::spend(pc::clock::pass_cost_cycles);
 }
 
@@ -54,10 +55,18 @@ void out(uint16_t port, uint8_t value) {
 }
 
 uint8_t& video(uint16_t offset) {
+    // The mirror keeps every offset inside the buffer, but the game never means one past it:
+    // counted for the soak test and the fuzzers.
+    if (offset > pc::cga::MEMORY_MASK) [[unlikely]] {
+        pc::cpu::note_stray_video_access(offset);
+    }
     return pc::cga::byte_at(offset);
 }
 
 uint16_t video_word(uint16_t offset) {
+    if (offset >= pc::cga::MEMORY_MASK) [[unlikely]] {
+        pc::cpu::note_stray_video_access(offset);
+    }
     const uint8_t* memory = pc::cga::memory();
     return static_cast<uint16_t>(memory[offset & pc::cga::MEMORY_MASK] |
                                  memory[(offset + 1) & pc::cga::MEMORY_MASK] << 8);

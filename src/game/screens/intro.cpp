@@ -23,6 +23,7 @@ constexpr ScreenOffset at(uint8_t row, uint8_t column) {
 constexpr uint32_t TWINKLE_STEPS = 65'536;
 constexpr uint8_t TWINKLE_DELAY = 170;
 constexpr uint16_t SPARKLE_TRIES = 400;
+constexpr uint16_t VIDEO_OFFSET_MASK = 0x3FFF;  // 16 KB: the CGA repeats its buffer after it
 
 constexpr ScreenOffset GLYPH_ROW_1 = at(70, 24);
 constexpr uint8_t GLYPH_ROW_1_SPACING = 7;
@@ -73,10 +74,12 @@ void fill_sparkles(uint16_t tries) {
     uint16_t entries = 0;
     for (uint16_t t = 0; t < tries && entries < SPARKLE_TRIES; ++t) {
         const uint16_t r = random_word();
-        const uint16_t o = r & 0x3FFF;
+        const uint16_t o = r & VIDEO_OFFSET_MASK;
         if (o == 0) continue;
-        // Never on a drawn byte or just left of one; the byte after the last wraps to 0.
-        if (machine::video(o) != 0 || machine::video(o + 1) != 0) continue;
+        // Never on a drawn byte or just left of one. The byte after the last is byte 0, as the
+        // CGA's repeat gives it; wrapped here, so that no offset past the buffer is asked for.
+        const auto next = static_cast<uint16_t>((o + 1) & VIDEO_OFFSET_MASK);
+        if (machine::video(o) != 0 || machine::video(next) != 0) continue;
         mask = static_cast<uint8_t>((mask << 2) | (mask >> 6));
         machine::video(o) = static_cast<uint8_t>(r & mask);
         sparkle_table[entries++] = {o, mask};

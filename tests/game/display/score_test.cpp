@@ -15,32 +15,6 @@
 
 namespace {
 
-bool shows(const Sprite* frame, ScreenOffset offset) {
-    for (int row = 0; row < frame->rows; ++row, offset = next_scan_line(offset)) {
-        for (int byte = 0; byte < frame->width; ++byte) {
-            if (machine::video(offset + byte) != frame->pixels[row * frame->width + byte]) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool area_is_blank(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right) {
-    for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column) {
-            if (machine::video(at(row, column)) != 0) return false;
-        }
-    }
-    return true;
-}
-
-void blank_area(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right) {
-    for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column) machine::video(at(row, column)) = 0;
-    }
-}
-
 // The screen from column on row 4 shows these digits, and no further digit after them.
 ::testing::AssertionResult shows_number(const std::string& digits, uint8_t column) {
     for (size_t place = 0; place < digits.size(); ++place) {
@@ -50,28 +24,10 @@ void blank_area(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right) {
         }
     }
     auto end = static_cast<uint8_t>(column + 2 * digits.size());
-    if (!area_is_blank(3, 17, end, static_cast<uint8_t>(end + 1))) {
+    if (!blank(3, end, 15, 2)) {
         return ::testing::AssertionFailure() << "something right of " << digits;
     }
     return ::testing::AssertionSuccess();
-}
-
-// As start-up does it: the game's tick handler on interrupt 8 and channel 0 at the tick rate.
-void install_tick_handler() {
-    machine::disable_interrupts();
-    previous_timer_vector = machine::get_vector(8);
-    machine::set_vector(8, tick_handler);
-    machine::out(0x43, 0x36);
-    machine::out(0x40, TICK_DIVISOR & 0xFF);
-    machine::out(0x40, TICK_DIVISOR >> 8);
-    machine::enable_interrupts();
-}
-
-// The PC layer's placeholder never ticks; against it the tests that need ticks skip themselves.
-bool ticks_run() {
-    const uint64_t before = pc::ticks();
-    pc::advance_to_next_tick();
-    return pc::ticks() != before;
 }
 
 uint64_t ticks_per_play(const SoundSequence& tune) {
@@ -122,7 +78,7 @@ TEST_F(ScoreTest, TheDigitBufferHoldsSixDigitsMostSignificantFirst) {
 // Every score a game can hold reads as its points, drawn as wide as they need.
 TEST_F(ScoreTest, EveryValueShowsItsPoints) {
     for (uint32_t value = 0; value <= 65535; ++value) {
-        blank_area(4, 16, 64, 79);
+        fill(4, 64, 13, 16, 0);
         draw_number(static_cast<ScoreUnits>(value), HIGH_SCORE_OFFSET);
         auto points = std::to_string(value * 5);
         ASSERT_TRUE(shows_number(points, 64)) << value;
@@ -165,7 +121,7 @@ TEST_F(ExtraShipTest, TenThousandPointsBlinkBonusEighteenTimesAndAddAReserve) {
     EXPECT_EQ(state.extra_ship_progress, 5);
     EXPECT_EQ(state.score, 15);
     EXPECT_TRUE(shows_number("75", 0));
-    EXPECT_TRUE(area_is_blank(24, 31, 34, 43)) << "an even count ends erased";
+    EXPECT_TRUE(blank(24, 34, 8, 10)) << "an even count ends erased";
     EXPECT_EQ(ship().count, 1);
 }
 
@@ -203,12 +159,12 @@ TEST_F(ScoreTest, TheHighScoreStandsAtTheRightWithItsInitialsBeside) {
     EXPECT_TRUE(shows(DIGIT_SPRITES[0], at(4, 66)));
     EXPECT_TRUE(shows(DIGIT_SPRITES[5], at(4, 68)));
     for (uint8_t column = 74; column < 80; column += 2) {
-        EXPECT_FALSE(area_is_blank(10, 17, column, column + 1)) << "initial at " << int(column);
+        EXPECT_FALSE(blank(10, column, 8, 2)) << "initial at " << int(column);
     }
-    EXPECT_TRUE(area_is_blank(0, 3, 64, 79));
-    EXPECT_TRUE(area_is_blank(18, 199, 0, 79));
-    EXPECT_TRUE(area_is_blank(4, 9, 74, 79));
-    EXPECT_TRUE(area_is_blank(4, 17, 70, 73));
+    EXPECT_TRUE(blank(0, 64, 4, 16));
+    EXPECT_TRUE(blank(18, 0, 182, 80));
+    EXPECT_TRUE(blank(4, 74, 6, 6));
+    EXPECT_TRUE(blank(4, 70, 14, 4));
 }
 
 }  // namespace

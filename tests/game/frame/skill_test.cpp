@@ -1,6 +1,10 @@
 #include "game/frame/skill.hpp"
 
+#include <vector>
+
+#include "game/frame/game_state.hpp"
 #include "game/game_fixture.hpp"
+#include "game/play/bombs.hpp"
 
 using SkillTest = GameTest;
 
@@ -31,5 +35,28 @@ TEST_F(SkillTest, SelectSkillReplacesTheWholeRow) {
             select_skill(level);
             expect_row(skill, kRows[level - 1], level);
         }
+    }
+}
+
+// The drop wait is a random word masked by the level's bomb_drop_mask: every value from 0 to the
+// mask comes up, and nothing above it.
+TEST_F(SkillTest, TheDropWaitRunsFromZeroToTheLevelsMask) {
+    struct Case {
+        uint8_t level;
+        int16_t mask;
+    };
+    constexpr Case kLevels[] = {{1, 1}, {2, 3}, {3, 15}, {4, 31}, {5, 255}};
+    for (auto c : kLevels) {
+        select_skill(c.level);
+        random_state = 1;
+        std::vector<bool> seen(c.mask + 1, false);
+        for (int draw = 0; draw < 8192; ++draw) {
+            reload_drop_wait();
+            ASSERT_GE(state.bomb_drop_timer, 0) << int(c.level);
+            ASSERT_LE(state.bomb_drop_timer, c.mask) << int(c.level);
+            seen[state.bomb_drop_timer] = true;
+        }
+        for (int wait = 0; wait <= c.mask; ++wait)
+            EXPECT_TRUE(seen[wait]) << int(c.level) << " " << wait;
     }
 }

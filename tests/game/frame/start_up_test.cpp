@@ -4,13 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "../game_fixture.hpp"
-#include "../machine/pc_helpers.hpp"
 #include "game/assets/title_picture.hpp"
 #include "game/frame/game_state.hpp"
+#include "game/game_fixture.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
+#include "game/machine/pc_helpers.hpp"
 #include "game/machine/tick.hpp"
+#include "game/script_host.hpp"
 
 namespace {
 
@@ -37,15 +38,9 @@ bool screen_empty() {
     return std::all_of(video, video + 16384, [](uint8_t b) { return b == 0; });
 }
 
-std::vector<uint16_t> bios_buffer() {
-    uint16_t keys[32];
-    const int count = pc::bios_key_buffer(keys, 32);
-    return std::vector<uint16_t>(keys, keys + count);
-}
-
 // Runs start_up until the host stops the machine at `halt_tick`.
-void run_start_up(ScriptedHost& host, uint64_t halt_tick) {
-    host.halt_tick = halt_tick;
+void run_start_up(ScriptHost& host, uint64_t halt_tick) {
+    host.halt_at(halt_tick);
     EXPECT_THROW(start_up(), pc::MachineHalt);
 }
 
@@ -62,9 +57,9 @@ void type_before_start(pc::PcKey key) {
 using StartUpTest = GameTest;
 
 TEST_F(StartUpTest, MachineIsTakenOverBeforeTheQuestion) {
-    ScriptedHost host;
+    ScriptHost host;
     std::vector<uint64_t> tick_cycles;
-    host.on_tick = [&](uint64_t) { tick_cycles.push_back(pc::now_cycles()); };
+    host.every_tick = [&](uint64_t) { tick_cycles.push_back(pc::now_cycles()); };
     const machine::Handler bios_timer = machine::get_vector(8);
     const machine::Handler bios_keyboard = machine::get_vector(9);
     run_start_up(host, pc::ticks() + 100);
@@ -94,25 +89,25 @@ TEST_F(StartUpTest, MachineIsTakenOverBeforeTheQuestion) {
 TEST_F(StartUpTest, OnlyYOrNAnswersTheQuestion) {
     struct Case {
         const char* name;
-        std::vector<ScriptedHost::KeyEvent> events;  // ticks from the start
+        std::vector<ScriptHost::KeyEvent> events;  // ticks from the start
     };
     const Case kWrongAnswers[] = {
         {"Enter", {{50, keys::ENTER, true}, {55, keys::ENTER, false}}},
         {"Esc", {{50, keys::ESC, true}, {55, keys::ESC, false}}},
         {"Ctrl-C",
          {{40, keys::CTRL, true},
-          {50, keys::C, true},
-          {55, keys::C, false},
+          {50, keys::letter('C'), true},
+          {55, keys::letter('C'), false},
           {60, keys::CTRL, false}}},
-        {"5", {{50, keys::DIGIT_5, true}, {55, keys::DIGIT_5, false}}},
-        {"A", {{50, keys::A, true}, {55, keys::A, false}}},
+        {"5", {{50, keys::digit(5), true}, {55, keys::digit(5), false}}},
+        {"A", {{50, keys::letter('A'), true}, {55, keys::letter('A'), false}}},
     };
     for (const Case& c : kWrongAnswers) {
         SCOPED_TRACE(c.name);
         pc::power_on();
         load_game_variables();
-        ScriptedHost host;
-        host.events = c.events;
+        ScriptHost host;
+        host.play(c.events);
         run_start_up(host, 300);
         EXPECT_EQ(colour_monitor, 0);
         EXPECT_EQ(pc::bios_video_mode(), 5);
@@ -127,32 +122,35 @@ TEST_F(StartUpTest, OnlyYOrNAnswersTheQuestion) {
 TEST_F(StartUpTest, YAndNInEitherCaseFixTheMonitor) {
     struct Case {
         const char* name;
-        std::vector<ScriptedHost::KeyEvent> events;
+        std::vector<ScriptHost::KeyEvent> events;
         uint8_t colour;
         uint8_t bios_mode;
         uint8_t mode_control;  // while the title picture is shown
     };
     const Case kAnswers[] = {
-        {"y", {{50, keys::Y, true}, {55, keys::Y, false}}, 1, 4, 0x0A},
+        {"y", {{50, keys::letter('Y'), true}, {55, keys::letter('Y'), false}}, 1, 4, 0x0A},
         {"Y",
          {{40, keys::LEFT_SHIFT, true},
-          {50, keys::Y, true},
-          {55, keys::Y, false},
+          {50, keys::letter('Y'), true},
+          {55, keys::letter('Y'), false},
           {60, keys::LEFT_SHIFT, false}},
          1,
          4,
          0x0A},
-        {"n", {{50, keys::N, true}, {55, keys::N, false}}, 0, 5, 0x0E},
+        {"n", {{50, keys::letter('N'), true}, {55, keys::letter('N'), false}}, 0, 5, 0x0E},
         {"N",
          {{40, keys::LEFT_SHIFT, true},
-          {50, keys::N, true},
-          {55, keys::N, false},
+          {50, keys::letter('N'), true},
+          {55, keys::letter('N'), false},
           {60, keys::LEFT_SHIFT, false}},
          0,
          5,
          0x0E},
         {"Esc then y",
-         {{30, keys::ESC, true}, {35, keys::ESC, false}, {50, keys::Y, true}, {55, keys::Y, false}},
+         {{30, keys::ESC, true},
+          {35, keys::ESC, false},
+          {50, keys::letter('Y'), true},
+          {55, keys::letter('Y'), false}},
          1,
          4,
          0x0A},
@@ -161,8 +159,8 @@ TEST_F(StartUpTest, YAndNInEitherCaseFixTheMonitor) {
         SCOPED_TRACE(c.name);
         pc::power_on();
         load_game_variables();
-        ScriptedHost host;
-        host.events = c.events;
+        ScriptHost host;
+        host.play(c.events);
         run_start_up(host, 300);
         EXPECT_EQ(colour_monitor, c.colour);
         EXPECT_EQ(pc::bios_video_mode(), c.bios_mode);
@@ -173,19 +171,19 @@ TEST_F(StartUpTest, YAndNInEitherCaseFixTheMonitor) {
 
 TEST_F(StartUpTest, KeysTypedBeforeTheQuestionAreThrownAway) {
     // A 'y' already in the BIOS buffer must not answer the question.
-    type_before_start(keys::Y);
+    type_before_start(keys::letter('Y'));
     ASSERT_EQ(bios_buffer().size(), 1u);
-    ScriptedHost host;
+    ScriptHost host;
     const uint64_t start = pc::ticks();
-    host.tap(start + 60, keys::N);
+    host.tap(start + 60, keys::letter('N'), 20);
     run_start_up(host, start + 300);
     EXPECT_EQ(colour_monitor, 0);
     EXPECT_EQ(pc::cga_mode_control(), 0x0E);
 }
 
 TEST_F(StartUpTest, TitlePictureInPaletteZeroOnColour) {
-    ScriptedHost host;
-    host.tap(50, keys::Y);
+    ScriptHost host;
+    host.tap(50, keys::letter('Y'), 20);
     run_start_up(host, 300);
     ASSERT_EQ(colour_monitor, 1);
     // The mode set leaves palette 1 with intensity on a black background; the palette call
@@ -194,8 +192,8 @@ TEST_F(StartUpTest, TitlePictureInPaletteZeroOnColour) {
 }
 
 TEST_F(StartUpTest, NoPaletteCallOnTheOtherMonitor) {
-    ScriptedHost host;
-    host.tap(50, keys::N);
+    ScriptHost host;
+    host.tap(50, keys::letter('N'), 20);
     run_start_up(host, 300);
     ASSERT_EQ(colour_monitor, 0);
     EXPECT_EQ(pc::cga_colour_select(), 0x30);
@@ -210,9 +208,9 @@ class TitlePictureTest : public GameTest {
     // Shows the picture, typing `early` before it is shown and `ending` at tick `end_tick`;
     // watches the screen at every tick before that.
     void show(uint64_t end_tick) {
-        ScriptedHost host;
-        host.events = {{end_tick, keys::SPACE, true}};
-        host.on_tick = [&](uint64_t tick) {
+        ScriptHost host;
+        host.press(end_tick, keys::SPACE);
+        host.every_tick = [&](uint64_t tick) {
             if (tick >= end_tick) return;
             shown_throughout &= screen_shows_title();
             mode_controls.push_back(pc::cga_mode_control());
@@ -238,9 +236,9 @@ TEST_F(TitlePictureTest, ShownUntilAKeyThenTheScreenIsEmpty) {
         colour_monitor = c.colour;
         machine::int10_set_mode(c.bios_mode);
         // Typed before the picture: thrown away, so the picture still waits for a new key.
-        pc::key_press(keys::A);
+        pc::key_press(keys::letter('A'));
         run_ticks(3);
-        pc::key_release(keys::A);
+        pc::key_release(keys::letter('A'));
         run_ticks(3);
         // Whatever was on the screen, the copy must replace it.
         for (uint16_t offset = 0; offset < 16384; ++offset) machine::video(offset) = 0xFF;

@@ -5,6 +5,7 @@
 #include "../game_fixture.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
+#include "game/script_host.hpp"
 #include "pc_helpers.hpp"
 
 namespace {
@@ -23,11 +24,6 @@ class KeyboardTest : public GameTest {
     static void release(pc::PcKey key) {
         pc::key_release(key);
         run_ticks(3);
-    }
-    static std::vector<uint16_t> bios_buffer() {
-        uint16_t keys[32];
-        const int count = pc::bios_key_buffer(keys, 32);
-        return std::vector<uint16_t>(keys, keys + count);
     }
 };
 
@@ -102,11 +98,11 @@ TEST_F(KeyboardTest, CtrlBreakFlipsPause) {
 }
 
 TEST_F(KeyboardTest, UnmappedKeysChangeNoMaskButReachTheBios) {
-    press(keys::A);
-    release(keys::A);
+    press(keys::letter('A'));
+    release(keys::letter('A'));
     press(keys::LEFT_SHIFT);
-    press(keys::A);
-    release(keys::A);
+    press(keys::letter('A'));
+    release(keys::letter('A'));
     release(keys::LEFT_SHIFT);
     press(keys::ENTER);
     release(keys::ENTER);
@@ -128,8 +124,8 @@ TEST_F(KeyboardTest, PollKeyTakesOneKeyAndNothingFromAnEmptyBuffer) {
     EXPECT_FALSE(poll_key(&key));
     EXPECT_EQ(key, 0xFFFF);
 
-    press(keys::A);
-    release(keys::A);
+    press(keys::letter('A'));
+    release(keys::letter('A'));
     press(keys::ENTER);
     release(keys::ENTER);
     EXPECT_TRUE(poll_key(&key));
@@ -141,7 +137,7 @@ TEST_F(KeyboardTest, PollKeyTakesOneKeyAndNothingFromAnEmptyBuffer) {
 }
 
 TEST_F(KeyboardTest, FlushKeysEmptiesTheBuffer) {
-    for (pc::PcKey key : {keys::A, keys::Q, keys::ENTER, keys::DIGIT_5}) {
+    for (pc::PcKey key : {keys::letter('A'), keys::Q, keys::ENTER, keys::digit(5)}) {
         press(key);
         release(key);
     }
@@ -151,9 +147,9 @@ TEST_F(KeyboardTest, FlushKeysEmptiesTheBuffer) {
 }
 
 TEST_F(KeyboardTest, WaitKeyWaitsForTheNextKey) {
-    ScriptedHost host;
+    ScriptHost host;
     const uint64_t now = pc::ticks();
-    host.tap(now + 40, keys::N);
+    host.tap(now + 40, keys::letter('N'), 20);
     EXPECT_EQ(wait_key(), 0x316E);
     EXPECT_GE(pc::ticks(), now + 40);
     EXPECT_LE(pc::ticks(), now + 42);

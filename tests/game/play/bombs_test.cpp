@@ -7,21 +7,13 @@
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
 #include "game/machine/machine.hpp"
+#include "game/objects_helpers.hpp"
 
 namespace {
 
-// Every byte non-zero, so that any line of it is sensed whatever the catalogue's art.
-constexpr uint8_t kSolidPixels[16 * 6] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-};
-const Sprite kSolidBlock{&kSolidBlock, 16, 6, kSolidPixels};
-const Sprite kSolidBomb{&kSolidBomb, 7, 2, kSolidPixels};
-const Sprite kSolidMissile{&kSolidMissile, 13, 1, kSolidPixels};
+// Solid frames of a bomb's and a missile's size.
+const Sprite kSolidBomb{&kSolidBomb, 7, 2, SOLID_PIXELS};
+const Sprite kSolidMissile{&kSolidMissile, 13, 1, SOLID_PIXELS};
 
 GameObject& bomb(uint8_t index) {
     return object_table[SLOT_FIRST_BOMB + index];
@@ -31,18 +23,9 @@ GameObject& bottom_invader() {
     return object_table[SLOT_FIRST_INVADER + 36];
 }
 
-// An object of the table put in play at (row, column) with that frame, drawn.
-GameObject& put(GameObject& object, uint8_t row, uint8_t column, const Sprite* frame) {
-    place_object(object, at(row, column));
-    object.frame = frame;
-    object.flags = OBJ_ACTIVE;
-    draw_sprite(frame, object.screen_offset);
-    return object;
-}
-
 GameObject& put_bomb(uint8_t index, uint8_t row, uint8_t column, const Sprite* frame = SPR_BOMB) {
     ++state.bombs_in_flight;
-    return put(bomb(index), row, column, frame);
+    return put_drawn(bomb(index), frame, row, column);
 }
 
 class BombsTest : public ScreenTest {
@@ -75,6 +58,38 @@ TEST_F(BombsTest, AWaitStillRunningRefusesWithoutADraw) {
     EXPECT_EQ(state.bomb_drop_timer, 1);
     EXPECT_EQ(random_state, 1);
     EXPECT_EQ(state.bombs_in_flight, 0);
+}
+
+// The wait is looked at only when a lowest invader steps; one that ran out long before (the
+// timer counting on below zero) is used at the next such step.
+TEST_F(BombsTest, AWaitThatRanOutBetweenStepsIsUsedAtTheNextOne) {
+    struct Case {
+        int16_t drop_timer;
+        bool drops;
+    };
+    constexpr Case kWaits[] = {{1, false}, {0, true}, {-1, true}, {-3000, true}};
+    for (auto c : kWaits) {
+        SetUp();
+        state.bomb_drop_timer = c.drop_timer;
+        try_drop_bomb(bottom_invader());
+        EXPECT_EQ(state.bombs_in_flight == 1, c.drops) << c.drop_timer;
+    }
+}
+
+// The bomb owes nothing to its invader once dropped.
+TEST_F(BombsTest, ABombWhoseInvaderIsShotBeforeItsFirstStepStillFalls) {
+    try_drop_bomb(bottom_invader());
+    ASSERT_EQ(bomb(0).flags, OBJ_ACTIVE);
+    const uint8_t row = bomb(0).row;
+    bottom_invader().flags = 0;
+    erase_sprite(SPR_INVADER_ROW5, bottom_invader().screen_offset);
+
+    bomb_step();
+
+    EXPECT_EQ(bomb(0).flags, OBJ_ACTIVE);
+    EXPECT_EQ(bomb(0).row, row + 1);
+    EXPECT_EQ(bomb(0).screen_offset, at(row + 1, bomb(0).column));
+    EXPECT_EQ(state.bombs_in_flight, 1);
 }
 
 TEST_F(BombsTest, DropNeedsTheShipWithin25ColumnsBothWaysInclusive) {
@@ -178,7 +193,7 @@ TEST_F(BombsTest, ReactionsByTheKindFound) {
         SetUp();
         clear_screen();
         if (c.slot < OBJECT_COUNT) {
-            put(object_table[c.slot], 100, 28, &kSolidBlock);
+            put_drawn(object_table[c.slot], &SOLID_BLOCK, 100, 28);
         } else {
             machine::video(at(100, 31)) = 0x0C;
         }
@@ -196,7 +211,7 @@ TEST_F(BombsTest, ReactionsByTheKindFound) {
 }
 
 TEST_F(BombsTest, ABombLandingOnAShieldWipesTwoBytesOfTheShieldsLine) {
-    GameObject& shield = put(object_table[SLOT_FIRST_SHIELD], 150, 20, &kSolidBlock);
+    GameObject& shield = put_drawn(object_table[SLOT_FIRST_SHIELD], &SOLID_BLOCK, 150, 20);
     put_bomb(0, 143, 22);
 
     bomb_step();
@@ -213,7 +228,7 @@ TEST_F(BombsTest, ABombLandingOnAShieldWipesTwoBytesOfTheShieldsLine) {
 }
 
 TEST_F(BombsTest, ABombMeetingTheMissileRemovesItSilently) {
-    put(missile(), 100, 30, &kSolidMissile);
+    put_drawn(missile(), &kSolidMissile, 100, 30);
     put_bomb(0, 93, 30);
 
     bomb_step();

@@ -2,22 +2,10 @@
 #include "game/display/geometry.hpp"
 #include "game/display/screen.hpp"
 #include "game/game_fixture.hpp"
+#include "game/objects_helpers.hpp"
 #include "game/play/objects.hpp"
 
 using ContactsTest = GameTest;
-
-namespace {
-
-GameObject& put(uint8_t slot, const Sprite* frame, unsigned row, unsigned column,
-                uint8_t flags = OBJ_ACTIVE) {
-    GameObject& object = object_table[slot];
-    place_object(object, at(row, column));
-    object.frame = frame;
-    object.flags = flags;
-    return object;
-}
-
-}  // namespace
 
 // Where rectangles overlap, slot order decides.
 TEST_F(ContactsTest, TheEarlierSlotWinsWhereRectanglesOverlap) {
@@ -35,8 +23,9 @@ TEST_F(ContactsTest, TheEarlierSlotWinsWhereRectanglesOverlap) {
     };
     for (auto c : kCases) {
         load_object_table();
-        put(c.later, c.later_frame, 100, 30);  // the later slot is set up first: order is by slot
-        put(c.earlier, c.earlier_frame, 101, 30);
+        put_object(c.later, c.later_frame, 100,
+                   30);  // the later slot is set up first: order is by slot
+        put_object(c.earlier, c.earlier_frame, 101, 30);
         const Contact found = resolve_contact(missile(), at(102, 30));
         EXPECT_EQ(found.kind, object_table[c.earlier].kind) << int(c.earlier);
         EXPECT_EQ(found.object, &object_table[c.earlier]) << int(c.earlier);
@@ -44,8 +33,8 @@ TEST_F(ContactsTest, TheEarlierSlotWinsWhereRectanglesOverlap) {
 }
 
 TEST_F(ContactsTest, TheMoverIsNeverFound) {
-    GameObject& bomb = put(SLOT_FIRST_BOMB, SPR_BOMB, 150, 40);
-    put(SLOT_FIRST_SHIELD + 2, SPR_SHIELD, 150, 38);
+    GameObject& bomb = put_object(SLOT_FIRST_BOMB, SPR_BOMB, 150, 40);
+    put_object(SLOT_FIRST_SHIELD + 2, SPR_SHIELD, 150, 38);
     Contact found = resolve_contact(bomb, at(152, 40));
     EXPECT_EQ(found.kind, KIND_SHIELD);
     EXPECT_EQ(found.object, &object_table[SLOT_FIRST_SHIELD + 2]);
@@ -73,7 +62,7 @@ TEST_F(ContactsTest, OnlyRecordsWithObjActiveAreFound) {
     };
     for (auto c : kCases) {
         load_object_table();
-        put(c.slot, SPR_EXPLOSION, 20, 60, c.flags);
+        put_object(c.slot, SPR_EXPLOSION, 20, 60, c.flags);
         const Contact found = resolve_contact(missile(), at(27, 63));
         EXPECT_EQ(found.kind != KIND_NONE, c.found) << int(c.slot) << " flags " << int(c.flags);
         if (c.found) {
@@ -93,7 +82,7 @@ TEST_F(ContactsTest, TheLastLineAndColumnAreInsideAndOnePastIsNot) {
         {40, 10, true},  {55, 15, true},  {55, 10, true},  {40, 15, true},
         {56, 12, false}, {45, 16, false}, {39, 12, false}, {45, 9, false},
     };
-    GameObject& invader = put(SLOT_FIRST_INVADER + 12, SPR_INVADER_ROW2, 40, 10);
+    GameObject& invader = put_object(SLOT_FIRST_INVADER + 12, SPR_INVADER_ROW2, 40, 10);
     for (auto c : kCases) {
         EXPECT_EQ(object_contains(invader, c.row, c.column), c.inside)
             << int(c.row) << "," << int(c.column);
@@ -105,7 +94,7 @@ TEST_F(ContactsTest, TheLastLineAndColumnAreInsideAndOnePastIsNot) {
 
 // The saucer's rectangle is that of the frame shown: its second frame is a line shorter.
 TEST_F(ContactsTest, TheRectangleFollowsTheCurrentFrame) {
-    GameObject& flying = put(SLOT_SAUCER, SPR_SAUCER_A, 20, 30);
+    GameObject& flying = put_object(SLOT_SAUCER, SPR_SAUCER_A, 20, 30);
     EXPECT_TRUE(object_contains(flying, 33, 30));
     flying.frame = SPR_SAUCER_A + 1;
     EXPECT_FALSE(object_contains(flying, 33, 30));

@@ -2,42 +2,17 @@
 
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
+#include "game/display/screen.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
+#include "game/game_fixture.hpp"
 #include "game/machine/sound.hpp"
+#include "game/objects_helpers.hpp"
 #include "game/play/formation.hpp"
 #include "game/play/objects.hpp"
-#include "game_fixture.hpp"
 #include "pc/pc.hpp"
 
 namespace {
-
-constexpr uint16_t at(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>((row & 1 ? 0x2000 : 0) + (row / 2) * 80 + column);
-}
-
-bool shows(const Sprite* frame, uint8_t row, uint8_t column) {
-    for (uint8_t y = 0; y < frame->rows; ++y) {
-        for (uint8_t x = 0; x < frame->width; ++x) {
-            const uint8_t byte = pc::video_memory()[at(row + y, column + x)];
-            if (byte != frame->pixels[y * frame->width + x]) return false;
-        }
-    }
-    return true;
-}
-
-bool blank(uint8_t row, uint8_t column) {
-    for (uint8_t y = 0; y < 16; ++y) {
-        for (uint8_t x = 0; x < 6; ++x) {
-            if (pc::video_memory()[at(row + y, column + x)] != 0) return false;
-        }
-    }
-    return true;
-}
-
-GameObject& slot(int s) {
-    return object_table[s];
-}
 
 class ExplosionsTest : public GameTest {
   protected:
@@ -145,7 +120,7 @@ TEST_F(ExplosionsTest, OneInvaderBlinksThroughSevenStepsOf55Calls) {
                 EXPECT_TRUE(shows(&SPR_INVADER_ROW1[0], 36, 10)) << c.call;
                 break;
             case ERASED:
-                EXPECT_TRUE(blank(36, 10)) << c.call;
+                EXPECT_TRUE(blank(36, 10, 16, 6)) << c.call;
                 break;
             case EXPLOSION:
                 EXPECT_TRUE(shows(&SPR_EXPLOSION[0], 36, 10)) << c.call;
@@ -161,7 +136,7 @@ TEST_F(ExplosionsTest, OneInvaderBlinksThroughSevenStepsOf55Calls) {
     EXPECT_EQ(state.invaders_left, 44);
     EXPECT_EQ(state.explosion_queue.head, 0);
     EXPECT_EQ(state.explosion_queue.tail, 0);
-    EXPECT_TRUE(blank(36, 10));
+    EXPECT_TRUE(blank(36, 10, 16, 6));
 }
 
 TEST_F(ExplosionsTest, AFinishHoldsBackTheInvadersQueuedBehindByOneCall) {

@@ -6,45 +6,17 @@
 #include "game/assets/tunes.hpp"
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
+#include "game/display/screen.hpp"
 #include "game/frame/game_state.hpp"
+#include "game/game_fixture.hpp"
 #include "game/machine/machine.hpp"
+#include "game/machine/pc_helpers.hpp"
 #include "game/machine/tick.hpp"
+#include "game/objects_helpers.hpp"
 #include "game/play/objects.hpp"
-#include "game_fixture.hpp"
 #include "pc/pc.hpp"
 
 namespace {
-
-constexpr uint16_t at(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>((row & 1 ? 0x2000 : 0) + (row / 2) * 80 + column);
-}
-
-uint8_t screen(uint8_t row, uint8_t column) {
-    return pc::video_memory()[at(row, column)];
-}
-
-// True when the frame's rectangle at (row, column) holds exactly the frame's pixels.
-bool shows(const Sprite* frame, uint8_t row, uint8_t column) {
-    for (uint8_t y = 0; y < frame->rows; ++y) {
-        for (uint8_t x = 0; x < frame->width; ++x) {
-            if (screen(row + y, column + x) != frame->pixels[y * frame->width + x]) return false;
-        }
-    }
-    return true;
-}
-
-bool blank(uint8_t row, uint8_t column, uint8_t rows, uint8_t width) {
-    for (uint8_t y = 0; y < rows; ++y) {
-        for (uint8_t x = 0; x < width; ++x) {
-            if (screen(row + y, column + x) != 0) return false;
-        }
-    }
-    return true;
-}
-
-GameObject& slot(int s) {
-    return object_table[s];
-}
 
 class FormationTest : public GameTest {
   protected:
@@ -52,21 +24,6 @@ class FormationTest : public GameTest {
         GameTest::SetUp();
         state.invaders_left = 0;
         wave_setup();
-    }
-
-    // The tick running at the game's rate with the game's handler, as start-up leaves it.
-    static void start_ticking() {
-        machine::disable_interrupts();
-        previous_timer_vector = machine::get_vector(8);
-        machine::set_vector(8, tick_handler);
-        machine::out(0x43, 0x36);
-        machine::out(0x40, TICK_DIVISOR & 0xFF);
-        machine::out(0x40, TICK_DIVISOR >> 8);
-        machine::enable_interrupts();
-    }
-
-    static void run_ticks(int ticks) {
-        for (int i = 0; i < ticks; ++i) pc::advance_to_next_tick();
     }
 
     // A sideways sweep just begun, with no wait between sweeps.
@@ -103,9 +60,7 @@ class FormationTest : public GameTest {
         }
         for (const Placement& p : placements) {
             GameObject& invader = slot(p.slot);
-            invader.flags = OBJ_ACTIVE;
-            place_object(invader, at(p.row, p.column));
-            draw_sprite(invader.frame, invader.screen_offset);
+            put_drawn(invader, invader.frame, p.row, p.column);
         }
     }
 };
@@ -223,7 +178,7 @@ TEST_F(FormationTest, EntryDepthGrowsBy5UpTo70) {
 }
 
 TEST_F(FormationTest, FirstWaveSinks4LinesThenWaits500TicksAndStepsLeft) {
-    start_ticking();
+    install_tick_handler();
     EXPECT_EQ(sweep(), 1);  // the empty sweep that the set-up leaves
     EXPECT_EQ(state.descent_steps, 4);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(sweep(), 46) << s;
@@ -446,7 +401,7 @@ TEST_F(FormationTest, AFormationWithNobodyToMoveStillEndsItsSweeps) {
 }
 
 TEST_F(FormationTest, ANewDelayTakesEffectFromTheNextSweep) {
-    start_ticking();
+    install_tick_handler();
     start_sweep(MARCH_LEFT);
     state.formation_delay = 500;
     sweep();

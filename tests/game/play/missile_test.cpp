@@ -2,32 +2,18 @@
 
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
+#include "game/display/screen.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/game_fixture.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
+#include "game/objects_helpers.hpp"
 #include "game/play/objects.hpp"
 
 namespace {
 
-constexpr uint16_t offset_of(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>((row & 1 ? 0x2000 : 0) + (row / 2) * 80 + column);
-}
-
-bool shows(const Sprite* frame, uint8_t row, uint8_t column) {
-    for (uint8_t r = 0; r < frame->rows; ++r)
-        for (uint8_t c = 0; c < frame->width; ++c)
-            if (machine::video(
-                    offset_of(static_cast<uint8_t>(row + r), static_cast<uint8_t>(column + c))) !=
-                frame->pixels[r * frame->width + c])
-                return false;
-    return true;
-}
-
-bool blank_column(uint8_t row, uint8_t column, uint8_t rows) {
-    for (uint8_t r = 0; r < rows; ++r)
-        if (machine::video(offset_of(static_cast<uint8_t>(row + r), column)) != 0) return false;
-    return true;
+bool blank_column(unsigned row, unsigned column, unsigned rows) {
+    return blank(row, column, rows, 1);
 }
 
 constexpr uint8_t STALE = 0x55;  // a byte that no drawing has written
@@ -39,25 +25,14 @@ class MissileTest : public GameTest {
         missile_reset();
     }
 
-    GameObject& put(uint8_t slot, const Sprite* frame, uint8_t row, uint8_t column,
-                    uint8_t flags = OBJ_ACTIVE) {
-        GameObject& o = object_table[slot];
-        o.flags = flags;
-        o.row = row;
-        o.column = column;
-        o.screen_offset = offset_of(row, column);
-        o.frame = frame;
-        return o;
-    }
-
     GameObject& put_ship(uint8_t row, uint8_t column, uint8_t flags = OBJ_ACTIVE) {
-        return put(SLOT_SHIP, SPR_SHIP, row, column, flags);
+        return put_object(SLOT_SHIP, SPR_SHIP, row, column, flags);
     }
 
     // A missile in flight with its top edge at (row, column), due to step.
     GameObject& put_missile(uint8_t row, uint8_t column) {
         state.missile_timer = 0;
-        return put(SLOT_MISSILE, SPR_MISSILE, row, column);
+        return put_object(SLOT_MISSILE, SPR_MISSILE, row, column);
     }
 
     // One press of the fire control, seen by one pass.
@@ -87,8 +62,7 @@ TEST_F(MissileTest, APressFiresFromTheNoseOfAShipInPlayLowEnough) {
         put_ship(c.ship_row, c.ship_column, c.ship_flags);
         state.hold_countdown = 5;
         if (c.fires) {
-            for (uint8_t r = 0; r < 13; ++r)
-                machine::video(offset_of(static_cast<uint8_t>(c.row + r), c.column)) = STALE;
+            for (uint8_t r = 0; r < 13; ++r) screen(c.row + r, c.column) = STALE;
         }
         press();
         const GameObject& m = missile();
@@ -102,7 +76,7 @@ TEST_F(MissileTest, APressFiresFromTheNoseOfAShipInPlayLowEnough) {
         EXPECT_EQ(m.flags, OBJ_ACTIVE) << int(c.ship_row);
         EXPECT_EQ(m.row, c.row);
         EXPECT_EQ(m.column, c.column);
-        EXPECT_EQ(m.screen_offset, offset_of(c.row, c.column));
+        EXPECT_EQ(m.screen_offset, at(c.row, c.column));
         EXPECT_TRUE(shows(m.frame, c.row, c.column)) << int(c.ship_row);
         EXPECT_EQ(state.tune_start, TUNE_MISSILE_FIRED.notes);
         EXPECT_EQ(state.hold_countdown, 0);
@@ -126,13 +100,13 @@ TEST_F(MissileTest, APressWhileAMissileFliesDoesNothing) {
     press();
     GameObject& m = missile();
     m.row = 60;  // it has flown on
-    m.screen_offset = offset_of(60, 43);
+    m.screen_offset = at(60, 43);
     state.held_controls = 0;
     missile_fire_check();
     state.tune_start = nullptr;
     press();
     EXPECT_EQ(m.row, 60);
-    EXPECT_EQ(m.screen_offset, offset_of(60, 43));
+    EXPECT_EQ(m.screen_offset, at(60, 43));
     EXPECT_EQ(m.counter, 0);
     EXPECT_EQ(state.tune_start, nullptr);
 }
@@ -228,8 +202,8 @@ TEST_F(MissileTest, WhatTheMissileMeetsDecidesWhetherItFliesOn) {
         state.bombs_in_flight = 1;
         GameObject& m = put_missile(100, 40);
         // The object's rectangle holds the line above the missile at its column.
-        if (c.slot != SLOT_MISSILE) put(c.slot, c.frame, 93, 39, c.flags);
-        machine::video(offset_of(99, 40)) = 0x0C;
+        if (c.slot != SLOT_MISSILE) put_object(c.slot, c.frame, 93, 39, c.flags);
+        screen(99, 40) = 0x0C;
         missile_step();
         EXPECT_EQ(m.row, 99) << c.name;
         EXPECT_EQ(m.flags, c.removed ? 0 : OBJ_ACTIVE) << c.name;

@@ -6,60 +6,13 @@
 #include "game/display/geometry.hpp"
 #include "game/display/screen.hpp"
 #include "game/frame/game_state.hpp"
+#include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/tick.hpp"
+#include "game/objects_helpers.hpp"
 #include "pc/pc.hpp"
 
 namespace {
-
-constexpr uint8_t kSolidPixels[16 * 6] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-};
-const Sprite kSolidBlock{&kSolidBlock, 16, 6, kSolidPixels};
-
-// True when the screen at offset holds exactly the frame's rectangle.
-bool shows(const Sprite* frame, ScreenOffset offset) {
-    for (int row = 0; row < frame->rows; ++row, offset = next_scan_line(offset)) {
-        for (int byte = 0; byte < frame->width; ++byte) {
-            if (machine::video(offset + byte) != frame->pixels[row * frame->width + byte]) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool area_is_blank(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right) {
-    for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column) {
-            if (machine::video(at(row, column)) != 0) return false;
-        }
-    }
-    return true;
-}
-
-// As start-up does it: the game's tick handler on interrupt 8 and channel 0 at the tick rate.
-void install_tick_handler() {
-    machine::disable_interrupts();
-    previous_timer_vector = machine::get_vector(8);
-    machine::set_vector(8, tick_handler);
-    machine::out(0x43, 0x36);
-    machine::out(0x40, TICK_DIVISOR & 0xFF);
-    machine::out(0x40, TICK_DIVISOR >> 8);
-    machine::enable_interrupts();
-}
-
-// The PC layer's placeholder never ticks; against it the tests that need ticks skip themselves.
-bool ticks_run() {
-    const uint64_t before = pc::ticks();
-    pc::advance_to_next_tick();
-    return pc::ticks() != before;
-}
 
 bool playing(const SoundSequence& tune) {
     return state.sound_playing != 0 && state.tune_start == tune.notes;
@@ -71,11 +24,8 @@ class SaucerTest : public ScreenTest {
 
     // A saucer in flight at column on its row, drawn.
     GameObject& flying(int8_t heading, uint8_t column, const Sprite* frame) {
-        s.flags = OBJ_ACTIVE;
+        put_drawn(s, frame, SAUCER_ROW, column);
         s.heading = heading;
-        place_object(s, at(SAUCER_ROW, column));
-        s.frame = frame;
-        draw_sprite(frame, s.screen_offset);
         return s;
     }
 
@@ -135,7 +85,7 @@ TEST_F(SaucerTest, TheLaunchDrawsCountdownSideShapeAndValueInThatOrder) {
         EXPECT_EQ(s.frame, c.frame);
         EXPECT_EQ(s.count, 10);
         EXPECT_EQ(s.value, c.value);
-        EXPECT_TRUE(area_is_blank(0, 199, 0, 79)) << "the first move draws it";
+        EXPECT_TRUE(blank(0, 0, 200, 80)) << "the first move draws it";
     }
 }
 
@@ -161,10 +111,8 @@ TEST_F(SaucerTest, ACrossingIsDrawnFromTheSecondColumnAndEndsSilentlyAtTheFarEdg
     constexpr Case kCrossings[] = {{+1, 0, 1, 74}, {-1, 74, 73, 0}};
     for (auto c : kCrossings) {
         SetUp();
-        s.flags = OBJ_ACTIVE;
+        put_object(s, SPR_SAUCER_A, SAUCER_ROW, c.start_column);
         s.heading = c.heading;
-        place_object(s, at(SAUCER_ROW, c.start_column));
-        s.frame = SPR_SAUCER_A;
 
         step();
         EXPECT_EQ(s.column, c.first_column);
@@ -178,14 +126,14 @@ TEST_F(SaucerTest, ACrossingIsDrawnFromTheSecondColumnAndEndsSilentlyAtTheFarEdg
             ++steps;
         }
         EXPECT_EQ(steps, 74);
-        EXPECT_FALSE(area_is_blank(SAUCER_ROW, SAUCER_ROW + 13, c.last_column, c.last_column + 5));
+        EXPECT_FALSE(blank(SAUCER_ROW, c.last_column, 14, 6));
 
         state.sound_playing = 0;
         step();
         EXPECT_EQ(s.flags, 0);
         EXPECT_EQ(state.sound_playing, 0) << "the removing step starts no tune";
         EXPECT_EQ(state.score, 0);
-        EXPECT_TRUE(area_is_blank(0, 199, 0, 79));
+        EXPECT_TRUE(blank(0, 0, 200, 80));
     }
 }
 
@@ -215,11 +163,7 @@ TEST_F(SaucerTest, ReactionsByTheKindFound) {
     };
     for (const auto& c : kKinds) {
         SetUp();
-        GameObject& other = object_table[c.slot];
-        place_object(other, at(SAUCER_ROW, 36));
-        other.flags = OBJ_ACTIVE;
-        other.frame = &kSolidBlock;
-        draw_sprite(other.frame, other.screen_offset);
+        put_drawn(object_table[c.slot], &SOLID_BLOCK, SAUCER_ROW, 36);
         flying(+1, 30, SPR_SAUCER_B);
 
         step();
@@ -240,57 +184,58 @@ TEST_F(SaucerTest, ReactionsByTheKindFound) {
 }
 
 TEST_F(SaucerTest, AnInvaderMakesTheSaucerVanishWithoutScore) {
-    GameObject& invader = object_table[SLOT_FIRST_INVADER];
-    place_object(invader, at(SAUCER_ROW, 36));
-    invader.flags = OBJ_ACTIVE;
-    invader.frame = &kSolidBlock;
-    draw_sprite(invader.frame, invader.screen_offset);
+    GameObject& invader = put_drawn(object_table[SLOT_FIRST_INVADER], &SOLID_BLOCK, SAUCER_ROW, 36);
     flying(+1, 30, SPR_SAUCER_B);
 
     step();
 
     EXPECT_EQ(s.flags, 0);
     EXPECT_EQ(invader.flags, OBJ_ACTIVE);
-    EXPECT_TRUE(area_is_blank(SAUCER_ROW, SAUCER_ROW + 9, 31, 36));
+    EXPECT_TRUE(blank(SAUCER_ROW, 31, 10, 6));
 }
 
-TEST_F(SaucerTest, AHitShowsTheValueTenTimesAndScoresIt1660TicksLater) {
-    install_tick_handler();
-    ASSERT_TRUE(ticks_run());
-    flying(+1, 30, SPR_SAUCER_A).value = 153;  // 765 points
-    const ScreenOffset place = s.screen_offset;
+// Quiet (Q) only stops the tunes: the display keeps its own timer.
+TEST_F(SaucerTest, AHitShowsTheValueTenTimesAndScoresIt1660TicksLaterWithOrWithoutSound) {
+    for (bool quiet : {false, true}) {
+        SetUp();
+        install_tick_handler();
+        ASSERT_TRUE(ticks_run());
+        if (quiet) state.toggled_controls |= CTL_QUIET;
+        flying(+1, 30, SPR_SAUCER_A).value = 153;  // 765 points
+        const ScreenOffset place = s.screen_offset;
 
-    saucer_hit();
-    const uint64_t hit_tick = pc::ticks();
-    EXPECT_EQ(s.flags, OBJ_DYING);
-    EXPECT_TRUE(playing(TUNE_SAUCER_HIT));
-    EXPECT_TRUE(shows(SPR_EXPLOSION, place));
+        saucer_hit();
+        const uint64_t hit_tick = pc::ticks();
+        EXPECT_EQ(s.flags, OBJ_DYING);
+        EXPECT_EQ(playing(TUNE_SAUCER_HIT), !quiet);
+        EXPECT_TRUE(shows(SPR_EXPLOSION, place));
 
-    int values_shown = 0;
-    int explosions_shown = 0;
-    uint64_t scored_after_ticks = 0;
-    for (int tick = 0; tick < 3000 && s.flags != 0; ++tick) {
-        pc::advance_to_next_tick();
-        const uint16_t counter_before = s.counter;
-        saucer_step();
-        if (s.flags == 0) {
-            scored_after_ticks = pc::ticks() - hit_tick;
-        } else if (s.counter != counter_before && (s.counter & 1)) {
-            ++values_shown;
-            EXPECT_TRUE(shows(DIGIT_SPRITES[7], place));
-            EXPECT_TRUE(shows(DIGIT_SPRITES[6], place + 2));
-            EXPECT_TRUE(shows(DIGIT_SPRITES[5], place + 4));
-            EXPECT_TRUE(playing(TUNE_SAUCER_HIT));
-        } else if (s.counter != counter_before) {
-            ++explosions_shown;
-            EXPECT_TRUE(shows(s.frame, place));
+        int values_shown = 0;
+        int explosions_shown = 0;
+        uint64_t scored_after_ticks = 0;
+        for (int tick = 0; tick < 3000 && s.flags != 0; ++tick) {
+            pc::advance_to_next_tick();
+            const uint16_t counter_before = s.counter;
+            saucer_step();
+            if (s.flags == 0) {
+                scored_after_ticks = pc::ticks() - hit_tick;
+            } else if (s.counter != counter_before && (s.counter & 1)) {
+                ++values_shown;
+                EXPECT_TRUE(shows(DIGIT_SPRITES[7], place));
+                EXPECT_TRUE(shows(DIGIT_SPRITES[6], place + 2));
+                EXPECT_TRUE(shows(DIGIT_SPRITES[5], place + 4));
+                EXPECT_EQ(playing(TUNE_SAUCER_HIT), !quiet);
+            } else if (s.counter != counter_before) {
+                ++explosions_shown;
+                EXPECT_TRUE(shows(s.frame, place));
+            }
         }
+        EXPECT_EQ(values_shown, 10) << quiet;
+        EXPECT_EQ(explosions_shown, 10) << quiet;
+        EXPECT_EQ(scored_after_ticks, 1660u) << quiet;
+        EXPECT_EQ(state.score, 153) << quiet;
+        EXPECT_TRUE(blank(SAUCER_ROW, 30, 16, 6)) << quiet;
     }
-    EXPECT_EQ(values_shown, 10);
-    EXPECT_EQ(explosions_shown, 10);
-    EXPECT_EQ(scored_after_ticks, 1660u);
-    EXPECT_EQ(state.score, 153);
-    EXPECT_TRUE(area_is_blank(SAUCER_ROW, SAUCER_ROW + 15, 30, 35));
 }
 
 }  // namespace

@@ -2,47 +2,22 @@
 
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
+#include "game/display/drawing.hpp"
+#include "game/display/screen.hpp"
+#include "game/display/text.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
 #include "game/game_fixture.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/tick.hpp"
+#include "game/objects_helpers.hpp"
+#include "game/play/bombs.hpp"
 #include "game/play/objects.hpp"
+#include "game/play/saucer.hpp"
 #include "pc/pc.hpp"
 
 namespace {
-
-constexpr uint16_t offset_of(uint8_t row, uint8_t column) {
-    return static_cast<uint16_t>((row & 1 ? 0x2000 : 0) + (row / 2) * 80 + column);
-}
-
-void fill(uint8_t row, uint8_t column, uint8_t rows, uint8_t width, uint8_t value) {
-    for (uint8_t r = 0; r < rows; ++r)
-        for (uint8_t c = 0; c < width; ++c)
-            machine::video(
-                offset_of(static_cast<uint8_t>(row + r), static_cast<uint8_t>(column + c))) = value;
-}
-
-// True when the rectangle at (row, column) holds exactly the frame's pixels.
-bool shows(const Sprite* frame, uint8_t row, uint8_t column) {
-    for (uint8_t r = 0; r < frame->rows; ++r)
-        for (uint8_t c = 0; c < frame->width; ++c)
-            if (machine::video(
-                    offset_of(static_cast<uint8_t>(row + r), static_cast<uint8_t>(column + c))) !=
-                frame->pixels[r * frame->width + c])
-                return false;
-    return true;
-}
-
-bool blank(uint8_t row, uint8_t column, uint8_t rows, uint8_t width) {
-    for (uint8_t r = 0; r < rows; ++r)
-        for (uint8_t c = 0; c < width; ++c)
-            if (machine::video(offset_of(static_cast<uint8_t>(row + r),
-                                         static_cast<uint8_t>(column + c))) != 0)
-                return false;
-    return true;
-}
 
 // What the previous pass left on the screen: 0x55 marks bytes that no drawing has written.
 constexpr uint8_t STALE = 0x55;
@@ -51,37 +26,10 @@ class ShipTest : public GameTest {
   protected:
     // A ship in play at (row, column), drawn there, ready to step.
     GameObject& put_ship(uint8_t row, uint8_t column, uint8_t flags = OBJ_ACTIVE) {
-        GameObject& s = ship();
-        s.flags = flags;
-        s.row = row;
-        s.column = column;
-        s.screen_offset = offset_of(row, column);
-        s.frame = SPR_SHIP;
+        GameObject& s = put_object(SLOT_SHIP, SPR_SHIP, row, column, flags);
         s.anim_count = 3;
         state.ship_timer = 0;
         return s;
-    }
-
-    // An object of the table standing at (row, column), found by contacts.
-    GameObject& put_object(uint8_t slot, const Sprite* frame, uint8_t row, uint8_t column,
-                           uint8_t flags = OBJ_ACTIVE) {
-        GameObject& o = object_table[slot];
-        o.flags = flags;
-        o.row = row;
-        o.column = column;
-        o.screen_offset = offset_of(row, column);
-        o.frame = frame;
-        return o;
-    }
-
-    // The game's tick, as start-up installs it, at the game's rate, with interrupts on.
-    void install_tick() {
-        previous_timer_vector = machine::get_vector(8);
-        machine::set_vector(8, tick_handler);
-        machine::out(0x43, 0x36);
-        machine::out(0x40, TICK_DIVISOR & 0xFF);
-        machine::out(0x40, TICK_DIVISOR >> 8);
-        machine::enable_interrupts();
     }
 };
 
@@ -114,7 +62,7 @@ TEST_F(ShipTest, OneStepMovesWithinTheBoundsAndShortensTheWaitPerVerticalMove) {
         ship_step();
         EXPECT_EQ(s.row, c.new_row) << int(c.row) << "," << int(c.column) << " " << int(c.held);
         EXPECT_EQ(s.column, c.new_column) << int(c.row) << "," << int(c.column);
-        EXPECT_EQ(s.screen_offset, offset_of(c.new_row, c.new_column));
+        EXPECT_EQ(s.screen_offset, at(c.new_row, c.new_column));
         EXPECT_EQ(state.ship_timer, c.timer) << int(c.row) << "," << int(c.column);
         // Moved or not, the step leaves the frame it animated to on the screen at the new place.
         EXPECT_TRUE(shows(s.frame, c.new_row, c.new_column)) << int(c.row) << "," << int(c.column);
@@ -139,7 +87,7 @@ TEST_F(ShipTest, WaitsForItsTimerAndStandsStillBetweenShips) {
 TEST_F(ShipTest, AContactOnTheLeftMoveEndsTheStep) {
     GameObject& s = put_ship(100, 30);
     // A stray byte that belongs to no object, just left of the ship's ninth row.
-    machine::video(offset_of(108, 29)) = 0x30;
+    screen(108, 29) = 0x30;
     state.held_controls = CTL_LEFT | CTL_RIGHT | CTL_UP | CTL_DOWN;
     ship_step();
     EXPECT_EQ(s.column, 29);
@@ -151,7 +99,7 @@ TEST_F(ShipTest, AContactOnTheLeftMoveEndsTheStep) {
 TEST_F(ShipTest, AShieldHoldsTheShipBackAndBumps) {
     GameObject& s = put_ship(100, 30);
     GameObject& shield = put_object(SLOT_FIRST_SHIELD, SPR_SHIELD, 116, 28);
-    machine::video(offset_of(116, 32)) = 0x0C;  // a byte of the shield's top line
+    screen(116, 32) = 0x0C;  // a byte of the shield's top line
     state.held_controls = CTL_DOWN;
     ship_step();
     EXPECT_EQ(s.row, 101);  // it still made the move that touched the shield
@@ -167,11 +115,12 @@ TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
         uint8_t slot;
         const Sprite* frame;
         uint8_t flags_after;  // of the object that was met
+        ScoreUnits score;     // at once: the saucer's value comes with its display
     };
     const Case kCases[] = {
-        {SLOT_FIRST_INVADER + 40, SPR_INVADER_ROW5, OBJ_ACTIVE | OBJ_DYING},
-        {SLOT_FIRST_BOMB + 1, SPR_BOMB, 0},
-        {SLOT_SAUCER, SPR_SAUCER_A, OBJ_DYING},
+        {SLOT_FIRST_INVADER + 40, SPR_INVADER_ROW5, OBJ_ACTIVE | OBJ_DYING, 10},
+        {SLOT_FIRST_BOMB + 1, SPR_BOMB, 0, 0},
+        {SLOT_SAUCER, SPR_SAUCER_A, OBJ_DYING, 0},
     };
     for (auto c : kCases) {
         load_game_variables();
@@ -181,7 +130,8 @@ TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
         GameObject& s = put_ship(100, 30);
         // The object stands right of the ship; its byte is where the ship's top row enters.
         GameObject& met = put_object(c.slot, c.frame, 95, 36);
-        machine::video(offset_of(100, 36)) = 0x03;
+        met.value = 10;
+        screen(100, 36) = 0x03;
         state.held_controls = CTL_RIGHT | CTL_UP;
         ship_step();
         EXPECT_EQ(s.column, 31) << int(c.slot);
@@ -189,6 +139,7 @@ TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
         EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING) << int(c.slot);
         EXPECT_EQ(s.steps, 22) << int(c.slot);
         EXPECT_EQ(met.flags, c.flags_after) << int(c.slot);
+        EXPECT_EQ(state.score, c.score) << int(c.slot);
         EXPECT_NE(state.play_hold, 0) << int(c.slot);
     }
 }
@@ -219,6 +170,86 @@ TEST_F(ShipTest, TheDyingShipBlinksThroughTheColoursAndThenIsGone) {
     ship_step();
     EXPECT_EQ(s.flags, 0);
     EXPECT_EQ(pc::cga_colour_select() & 0x0F, 1);  // the wave's colour again
+}
+
+TEST_F(ShipTest, OnAMonochromeMonitorTheDyingShipBlinksWithoutTheBackground) {
+    colour_monitor = 1;
+    set_background(7);
+    colour_monitor = 0;
+    state.wave_number = 2;
+    GameObject& s = put_ship(100, 30);
+    ship_lost();
+    for (int expected = 21; expected >= -1; --expected) {
+        state.ship_timer = 0;
+        ship_step();
+        EXPECT_EQ(pc::cga_colour_select() & 0x0F, 7) << expected;
+        if (expected >= 0) {
+            EXPECT_EQ(expected % 2 == 1, shows(s.frame, 100, 30)) << expected;
+            EXPECT_EQ(expected % 2 == 0, blank(100, 30, 16, 6)) << expected;
+        }
+    }
+    EXPECT_EQ(s.flags, 0);
+}
+
+// A bomb falling onto the dying ship, or the saucer flying into it: only pixels are sensed, so
+// the ship is lost again while it is drawn (odd steps) and passed through while it is erased.
+TEST_F(ShipTest, ADyingShipIsLostAgainOnlyWhileItIsDrawn) {
+    struct Case {
+        const char* mover;
+        int dying_steps;  // steps of the sequence run before the mover meets the ship
+        bool lost_again;
+    };
+    constexpr Case kCases[] = {
+        {"bomb", 1, true},     // steps 21: drawn
+        {"bomb", 2, false},    // steps 20: erased
+        {"saucer", 1, true},   // steps 21
+        {"saucer", 4, false},  // steps 18
+    };
+    for (auto c : kCases) {
+        load_game_variables();
+        fill(0, 0, 200, 80, 0);
+        const bool bomb = c.mover[0] == 'b';
+        // The saucer flies on row 18 only; the bomb meets the ship lower down.
+        const uint8_t ship_row = bomb ? 100 : SAUCER_ROW;
+        GameObject& s = put_ship(ship_row, 30);
+        s.frame = &SOLID_BLOCK;
+        draw_sprite(s.frame, s.screen_offset);
+        state.formation_delay = 100;
+        ship_lost();
+        for (int i = 0; i < c.dying_steps; ++i) {
+            state.ship_timer = 0;
+            ship_step();
+        }
+        const int8_t steps_before = static_cast<int8_t>(s.steps);
+
+        GameObject* mover = nullptr;
+        if (bomb) {
+            // Its last line enters the ship's ninth line at the next step.
+            mover = &put_object(SLOT_FIRST_BOMB, SPR_BOMB, 101, 31);
+            state.bombs_in_flight = 1;
+            state.bomb_timer = 0;
+            bomb_step();
+        } else {
+            // Its leading column enters the ship's left column at the next step.
+            mover = &put_object(SLOT_SAUCER, SPR_SAUCER_B, SAUCER_ROW, 24);
+            mover->heading = +1;
+            draw_sprite(mover->frame, mover->screen_offset);
+            state.saucer_timer = 0;
+            saucer_step();
+        }
+
+        const char* what = c.lost_again ? " drawn" : " erased";
+        EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING) << c.mover << what;
+        EXPECT_EQ(static_cast<int8_t>(s.steps), c.lost_again ? 22 : steps_before)
+            << c.mover << what;
+        EXPECT_EQ(state.formation_delay, c.lost_again ? 124 : 112) << c.mover << what;
+        if (bomb) {
+            EXPECT_EQ(mover->flags, c.lost_again ? 0 : OBJ_ACTIVE) << c.mover << what;
+            EXPECT_EQ(state.bombs_in_flight, c.lost_again ? 0 : 1) << c.mover << what;
+        } else {
+            EXPECT_EQ(mover->flags, c.lost_again ? OBJ_DYING : OBJ_ACTIVE) << c.mover << what;
+        }
+    }
 }
 
 TEST_F(ShipTest, ALossDuringTheSequenceStartsItAgainAndSlowsTheFormationAgain) {
@@ -261,7 +292,7 @@ TEST_F(ShipTest, ReserveIconsStackFromColumn25AndStopAtSix) {
     EXPECT_EQ(s.link, 25 + 6 * 7);
     for (uint8_t column : {25, 32, 39, 46, 53, 60})
         EXPECT_TRUE(shows(SPR_SHIP, 0, column)) << int(column);
-    EXPECT_EQ(machine::video(offset_of(0, 67)), STALE);  // the seventh was not kept
+    EXPECT_EQ(screen(0, 67), STALE);  // the seventh was not kept
 }
 
 TEST_F(ShipTest, DeployReportsNoneLeftAndLeavesTheCountAtMinusOne) {
@@ -283,7 +314,7 @@ TEST_F(ShipTest, DeployDoesNothingWhileAShipIsInPlayOrDying) {
 }
 
 TEST_F(ShipTest, TheNextShipSlidesDownOutOfTheRightmostIconInto18Lines) {
-    install_tick();
+    install_tick_handler();
     ship_reset();
     for (int i = 0; i < 3; ++i) ship_add_reserve();
     fill(0, 39, 16, 6, STALE);  // the rightmost icon, whatever its art
@@ -298,7 +329,7 @@ TEST_F(ShipTest, TheNextShipSlidesDownOutOfTheRightmostIconInto18Lines) {
     GameObject& s = ship();
     EXPECT_EQ(s.row, 18);
     EXPECT_EQ(s.column, 39);
-    EXPECT_EQ(s.screen_offset, offset_of(18, 39));
+    EXPECT_EQ(s.screen_offset, at(18, 39));
     EXPECT_EQ(s.flags, OBJ_ACTIVE);
     EXPECT_EQ(s.count, 2);
     EXPECT_EQ(s.link, 39);

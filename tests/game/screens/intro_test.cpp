@@ -145,6 +145,52 @@ TEST_F(IntroTest, SparkleMasksRotateFromTheThirdPixelAndTheTableHoldsAtMost400) 
     EXPECT_LE(n, 400);
 }
 
+TEST_F(IntroTest, ATryThatDrawsPixelZeroStillMakesAnEntryAndItsByteCanBeTakenAgain) {
+    // The first seed whose first draw is accepted with pixel value 0 (mask 0x0C on an empty
+    // screen): the entry is made, the byte stays 0.
+    uint16_t seed = 1;
+    for (;; ++seed) {
+        random_state = seed;
+        const uint16_t r = random_word();
+        if ((r & 0x3FFF) != 0 && (r & 0x0C) == 0) break;
+    }
+    random_state = seed;
+    const uint16_t r = random_word();
+    clear_screen();
+    random_state = seed;
+    fill_sparkles(1);
+    EXPECT_EQ(sparkle_table[0].offset, r & 0x3FFF);
+    EXPECT_EQ(sparkle_table[0].mask, 0x0C);
+    EXPECT_EQ(machine::video(r & 0x3FFF), 0);
+    EXPECT_EQ(sparkle_table[1].offset, 0);
+
+    // Such a byte may be picked again by a later try, with another mask: two entries share it,
+    // and each twinkle of one clears the other's pixel.
+    int first = -1, second = -1;
+    for (seed = 1; seed < 200 && second < 0; ++seed) {
+        clear_screen();
+        random_state = seed;
+        fill_sparkles(400);
+        for (int j = 0; sparkle_table[j].offset != 0 && second < 0; ++j) {
+            for (int i = 0; i < j; ++i) {
+                if (sparkle_table[i].offset == sparkle_table[j].offset &&
+                    sparkle_table[i].mask != sparkle_table[j].mask) {
+                    first = i;
+                    second = j;
+                    break;
+                }
+            }
+        }
+    }
+    ASSERT_GE(second, 0);
+    const uint16_t shared = sparkle_table[first].offset;
+    for (int k : {first, second, first}) {
+        machine::video(shared) = 0xFF;
+        twinkle_step(static_cast<uint16_t>(k));
+        EXPECT_EQ(machine::video(shared) & ~sparkle_table[k].mask, 0) << k;
+    }
+}
+
 TEST_F(IntroTest, TwinkleWalksTheTableAndWrapsAtItsEnd) {
     sparkle_table[0] = {100, 0x30};
     sparkle_table[1] = {200, 0x03};

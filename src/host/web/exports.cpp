@@ -1,0 +1,53 @@
+// What the page may read of the machine, for window.formation (web/page.js) and its tests.
+// Read-only, and safe to call while the game waits for its next frame.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "game/frame/game_state.hpp"
+#include "host/web/state_json.hpp"
+#include "host/web/web_host.hpp"
+#include "pc/pc.hpp"
+
+extern "C" {
+
+// A double carries every tick a page will ever see, exactly, and JavaScript takes it as is.
+EMSCRIPTEN_KEEPALIVE double formation_tick() {
+    return static_cast<double>(pc::ticks());
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* formation_video() {
+    return pc::video_memory();
+}
+
+EMSCRIPTEN_KEEPALIVE int formation_mode_control() {
+    return pc::cga_mode_control();
+}
+
+EMSCRIPTEN_KEEPALIVE int formation_colour_select() {
+    return pc::cga_colour_select();
+}
+
+EMSCRIPTEN_KEEPALIVE int formation_colour_monitor() {
+    return colour_monitor;
+}
+
+// Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* formation_state_json() {
+    static std::string text;
+    text = host::web::state_json();
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int formation_frames_drawn() {
+    host::web::WebHost* host = host::web::current_host();
+    return host != nullptr ? static_cast<int>(host->frames_drawn()) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int formation_sound_playing() {
+    host::web::WebHost* host = host::web::current_host();
+    return host != nullptr && host->sound_playing() ? 1 : 0;
+}
+
+}  // extern "C"

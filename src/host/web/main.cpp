@@ -1,0 +1,101 @@
+// formation in a browser: reads the options of the page's URL, then runs the machine until its
+// last tick. The game's flow never returns; it hands the thread back to the browser once a frame
+// (ASYNCIFY). A restart (interrupt 19h) powers the PC on again, as the real one would boot.
+#include <exception>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "game/frame/game_state.hpp"
+#include "game/frame/start_up.hpp"
+#include "host/input_script.hpp"
+#include "host/runner.hpp"
+#include "host/web/page_bridge.hpp"
+#include "host/web/web_host.hpp"
+#include "pc/pc.hpp"
+
+namespace {
+
+struct PagePlan {
+    std::vector<host::KeyEvent> events;
+    std::optional<uint16_t> seed;
+    std::optional<uint64_t> ticks;
+};
+
+std::optional<PagePlan> read_plan(std::string& error) {
+    PagePlan plan;
+    std::string input = host::web::page::option("input");
+    if (!input.empty()) {
+        std::istringstream in(input);
+        std::string line_error;
+        std::optional<host::InputScript> script = host::parse_input_script(in, line_error);
+        if (!script) {
+            error = "the input of the URL, " + line_error;
+            return std::nullopt;
+        }
+        plan.events = std::move(script->events);
+        plan.seed = script->seed;
+    }
+    std::string seed = host::web::page::option("seed");
+    if (!seed.empty()) {
+        std::optional<uint64_t> value = host::parse_unsigned(seed, 0xFFFF);
+        if (!value) {
+            error = "the seed of the URL must be a number from 0 to 65535, not \"" + seed + "\"";
+            return std::nullopt;
+        }
+        plan.seed = static_cast<uint16_t>(*value);
+    }
+    std::string ticks = host::web::page::option("ticks");
+    if (!ticks.empty()) {
+        plan.ticks = host::parse_unsigned(ticks, UINT64_MAX);
+        if (!plan.ticks) {
+            error = "the ticks of the URL must be a number, not \"" + ticks + "\"";
+            return std::nullopt;
+        }
+    }
+    return plan;
+}
+
+}  // namespace
+
+int main() {
+    std::string error;
+    std::optional<PagePlan> plan = read_plan(error);
+    if (!plan) {
+        host::web::page::show_error(error);
+        return 2;
+    }
+    // Outlives main: the page's tests read the machine after it stopped.
+    static host::web::WebHost web_host(std::move(plan->events), plan->ticks);
+    host::web::set_current_host(&web_host);
+
+    uint16_t start_count = plan->seed ? host::start_count_for_seed(*plan->seed)
+                                      : host::web::page::random_start_count();
+    int status = 0;
+    for (bool running = true; running;) {
+        // A boot loads the program afresh: nothing of the last run's variables stays.
+        load_game_variables();
+        pc::power_on(start_count);
+        pc::set_host(&web_host);
+        pc::set_speaker_sink(web_host.speaker());
+        try {
+            start_up();
+        } catch (const pc::MachineRestart&) {
+            web_host.restarted();
+            start_count = host::web::page::random_start_count();
+        } catch (const pc::MachineHalt&) {
+            running = false;
+        } catch (const std::exception& e) {
+            host::web::page::show_error(std::string("the machine stopped on an error: ") +
+                                        e.what());
+            running = false;
+            status = 1;
+        }
+    }
+    // The machine keeps its state for the page, but calls nobody any more.
+    pc::set_host(nullptr);
+    pc::set_speaker_sink(nullptr);
+    web_host.draw_now();
+    host::web::page::machine_stopped();
+    return status;
+}

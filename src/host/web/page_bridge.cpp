@@ -1,0 +1,75 @@
+#include "host/web/page_bridge.hpp"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+// Each call hands over to Module.page, which web/page.js sets up before the program starts.
+EM_JS(int, formation_page_next_key_event, (), { return Module.page.nextKeyEvent(); });
+EM_JS(void, formation_page_draw, (const uint8_t* rgba),
+      { Module.page.draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4)); });
+EM_JS(int, formation_page_audio_sample_rate, (), { return Module.page.audioSampleRate(); });
+EM_JS(int, formation_page_audio_samples_wanted, (), { return Module.page.audioSamplesWanted(); });
+EM_JS(void, formation_page_audio_push, (const int16_t* samples, int count),
+      { Module.page.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
+EM_JS(char*, formation_page_option, (const char* name), {
+    var text = Module.page.option(UTF8ToString(name));
+    var size = lengthBytesUTF8(text) + 1;
+    var copy = _malloc(size);
+    stringToUTF8(text, copy, size);
+    return copy;
+});
+EM_JS(int, formation_page_random_start_count, (),
+      { return Math.floor(Math.random() * 65536) & 0xFFFF; });
+EM_JS(void, formation_page_show_message, (const char* text),
+      { Module.page.showMessage(UTF8ToString(text)); });
+EM_JS(void, formation_page_show_error, (const char* text),
+      { Module.page.showError(UTF8ToString(text)); });
+EM_JS(void, formation_page_machine_stopped, (), { Module.page.machineStopped(); });
+
+namespace host::web::page {
+
+int next_key_event() {
+    return formation_page_next_key_event();
+}
+
+void draw(const uint8_t* rgba) {
+    formation_page_draw(rgba);
+}
+
+int audio_sample_rate() {
+    return formation_page_audio_sample_rate();
+}
+
+int audio_samples_wanted() {
+    return formation_page_audio_samples_wanted();
+}
+
+void audio_push(const int16_t* samples, int count) {
+    formation_page_audio_push(samples, count);
+}
+
+std::string option(const char* name) {
+    char* text = formation_page_option(name);
+    std::string copy(text);
+    std::free(text);
+    return copy;
+}
+
+uint16_t random_start_count() {
+    return static_cast<uint16_t>(formation_page_random_start_count());
+}
+
+void show_message(const std::string& text) {
+    formation_page_show_message(text.c_str());
+}
+
+void show_error(const std::string& text) {
+    formation_page_show_error(text.c_str());
+}
+
+void machine_stopped() {
+    formation_page_machine_stopped();
+}
+
+}  // namespace host::web::page

@@ -1,0 +1,39 @@
+#pragma once
+// What the program asks of its page (web/page.js), one call each. The page keeps the canvas, the
+// keyboard queue, the audio context and the options of the URL; nothing here holds state.
+#include <cstdint>
+#include <string>
+
+namespace host::web::page {
+
+// A key event as the page queues it: the key's USB HID usage in the low byte (what
+// KeyboardEvent.code names), KEY_PRESSED for a press; KEY_RELEASE_ALL when the page lost the
+// focus or was hidden; KEY_NONE when nothing waits.
+constexpr int KEY_PRESSED = 0x100;
+constexpr int KEY_RELEASE_ALL = 0x1000;
+constexpr int KEY_NONE = -1;
+int next_key_event();
+
+// The 320 x 200 picture, four bytes a pixel (red, green, blue, 255), row by row.
+void draw(const uint8_t* rgba);
+
+// The sound: the audio context's rate once it runs (a browser starts one only after a key or a
+// click), else 0; how many samples it wants now to stay a little ahead; and those samples.
+int audio_sample_rate();
+int audio_samples_wanted();
+void audio_push(const int16_t* samples, int count);
+
+// The options of the page's URL: ?seed=N, ?ticks=N and ?input=SCRIPT (an input script as the
+// headless runner reads it). Empty text for an option not given.
+std::string option(const char* name);
+
+// A count for the PIT at power-on that differs from run to run.
+uint16_t random_start_count();
+
+// The page tells the player; `error` also goes to the console as an error.
+void show_message(const std::string& text);
+void show_error(const std::string& text);
+// The machine stopped for good (its last tick came): the page says so and keeps the screen.
+void machine_stopped();
+
+}  // namespace host::web::page

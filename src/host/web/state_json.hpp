@@ -1,0 +1,11 @@
+#pragma once
+// The game's variables as JSON text, for the page's tests: the same names and the same grouping
+// as the headless dump (`tick`, `state`, `variables`, `skill`, `objects`, `cga`), so that a page
+// run and a headless run compare field by field. The video memory is apart (formation.video()).
+#include <string>
+
+namespace host::web {
+
+std::string state_json();
+
+}  // namespace host::web

@@ -1,0 +1,62 @@
+#pragma once
+// The PC's host in a browser: keys from the page (and from a script in the URL) at tick
+// boundaries, the screen drawn on the page's canvas when it changed, the speaker through Web
+// Audio, and real time kept by yielding to the browser once a frame.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/input_script.hpp"
+#include "host/web/frame_pacing.hpp"
+#include "host/web/web_audio.hpp"
+#include "pc/host_port.hpp"
+
+namespace host::web {
+
+constexpr int VIDEO_BYTES = 16384;
+
+class WebHost : public pc::HostPort {
+  public:
+    // `script`: timed keys; `last_tick`: the tick at which the machine stops, if any.
+    WebHost(std::vector<KeyEvent> script, std::optional<uint64_t> last_tick);
+
+    void pump_input(uint64_t tick) override;
+    void present() override;
+    void wait_until(uint64_t cycles) override;
+
+    pc::SpeakerSink* speaker() { return &speaker_; }
+    // The machine was powered on again: its clock starts over.
+    void restarted();
+    // Draws the screen as it stands, changed or not (the run stopped).
+    void draw_now() { draw(true); }
+
+    // For the page's tests.
+    uint32_t frames_drawn() const { return frames_drawn_; }
+    bool sound_playing() const { return speaker_.playing(); }
+
+  private:
+    void take_page_keys();
+    bool screen_changed();
+    void draw(bool force);
+
+    ScriptPlayer script_;
+    std::optional<uint64_t> last_tick_;
+    WebSpeaker speaker_;
+    FramePacing pacing_;
+    bool frame_due_ = false;
+
+    bool shown_ = false;
+    uint32_t shown_generation_ = 0;
+    std::array<uint8_t, VIDEO_BYTES> shown_video_{};
+    uint8_t shown_mode_ = 0;
+    uint8_t shown_select_ = 0;
+    std::vector<uint32_t> picture_;  // RGBA, as the canvas takes it
+    uint32_t frames_drawn_ = 0;
+};
+
+// The one host of the page, while the machine runs or after it stopped; nullptr before.
+WebHost* current_host();
+void set_current_host(WebHost* host);
+
+}  // namespace host::web

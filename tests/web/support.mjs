@@ -1,0 +1,184 @@
+// What the page's tests share: a static server for the built site, Debian's Chromium driven by
+// playwright-core, a console that must stay clean, and the CGA picture worked out on its own
+// from video memory and the two registers, to hold the canvas against.
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { dirname, extname, join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { chromium } from "playwright-core";
+
+export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const SITE = process.env.FORMATION_SITE || join(ROOT, "build-web/site");
+export const NATIVE = process.env.FORMATION_BIN || join(ROOT, "build/formation");
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".wasm": "application/wasm",
+};
+
+// Serves the site on a free port of 127.0.0.1. Resolves to { url, close }.
+export function serveSite(root = SITE) {
+  if (!existsSync(join(root, "index.html"))) {
+    throw new Error(`no page in ${root}: run scripts/web-build first`);
+  }
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    const file = normalize(join(root, path === "/" ? "index.html" : path));
+    if (!file.startsWith(root) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      "Content-Type": TYPES[extname(file)] || "application/octet-stream",
+      "Cache-Control": "no-store",
+    });
+    response.end(readFileSync(file));
+  });
+  return new Promise((ready) => {
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      ready({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r)) });
+    });
+  });
+}
+
+// Debian's chromium from PATH (or CHROMIUM): playwright-core drives it, and downloads nothing.
+export function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+}
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    // As root there is no sandbox to be had.
+    args: ["--no-sandbox"],
+  });
+}
+
+// A page whose console errors, warnings and uncaught exceptions are kept for the end.
+export async function openPage(browser, url) {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 800 } });
+  const problems = [];
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") {
+      problems.push(`${message.type()}: ${message.text()}`);
+    }
+  });
+  page.on("pageerror", (error) => problems.push(`exception: ${error.message}`));
+  await page.goto(url);
+  await page.waitForFunction(() => window.formation && window.formation.ready);
+  return { page, problems };
+}
+
+// ---- The CGA picture -----------------------------------------------------------------------
+const RGBI = [
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+].map((c) => [c >> 16, (c >> 8) & 0xff, c & 0xff]);
+// A monochrome monitor's luminance of the 16 colours, 6-bit levels.
+const GREY_LEVELS = [
+  0x00, 0x0d, 0x15, 0x18, 0x24, 0x27, 0x33, 0x37, 0x08, 0x10, 0x1c, 0x20, 0x2c, 0x2f, 0x3b, 0x3f,
+];
+const GREYS = GREY_LEVELS.map((l) => {
+  const v = (l << 2) | (l >> 4);
+  return [v, v, v];
+});
+
+// The RGBI colour of pixel values 0..3 under the mode control and colour select registers.
+export function pixelColours(modeControl, colourSelect) {
+  const graphics = (modeControl & 0x02) !== 0;
+  const enabled = (modeControl & 0x08) !== 0;
+  if (!graphics || !enabled) return [0, 0, 0, 0];
+  const background = colourSelect & 0x0f;
+  const bright = colourSelect & 0x10 ? 8 : 0;
+  if (modeControl & 0x04) return [background, 3 + bright, 4 + bright, 7 + bright];
+  if (colourSelect & 0x20) return [background, 3 + bright, 5 + bright, 7 + bright];
+  return [background, 2 + bright, 4 + bright, 6 + bright];
+}
+
+// The 320 x 200 RGBA picture the canvas should hold; mode 5 (burst off) in the greys.
+export function expectedPicture(video, modeControl, colourSelect) {
+  const colours = pixelColours(modeControl, colourSelect);
+  const monitor = modeControl & 0x04 ? GREYS : RGBI;
+  const out = new Uint8Array(320 * 200 * 4);
+  for (let y = 0; y < 200; y++) {
+    const line = (y & 1) * 0x2000 + (y >> 1) * 80;
+    for (let x = 0; x < 320; x++) {
+      const value = (video[line + (x >> 2)] >> (6 - 2 * (x & 3))) & 3;
+      const [r, g, b] = monitor[colours[value]];
+      const at = (y * 320 + x) * 4;
+      out[at] = r;
+      out[at + 1] = g;
+      out[at + 2] = b;
+      out[at + 3] = 255;
+    }
+  }
+  return out;
+}
+
+// What the page shows and holds, read at one moment: while the program waits for its next
+// frame, the canvas holds the picture of the video memory as it stands.
+export async function snapshot(page) {
+  const s = await page.evaluate(() => {
+    // Read through a copy, so that the page's own canvas is never read back.
+    const copy = document.createElement("canvas");
+    copy.width = 320;
+    copy.height = 200;
+    const copyContext = copy.getContext("2d", { willReadFrequently: true });
+    copyContext.drawImage(document.getElementById("screen"), 0, 0);
+    const pixels = copyContext.getImageData(0, 0, 320, 200).data;
+    return {
+      tick: window.formation.tick(),
+      video: Array.from(window.formation.video()),
+      canvas: Array.from(pixels),
+      modeControl: window.formation.modeControl(),
+      colourSelect: window.formation.colourSelect(),
+      colourMonitor: window.formation.colourMonitor(),
+      framesDrawn: window.formation.framesDrawn(),
+      state: window.formation.state(),
+    };
+  });
+  s.video = Uint8Array.from(s.video);
+  s.canvas = Uint8Array.from(s.canvas);
+  return s;
+}
+
+// How many pixels of the canvas differ from the picture its video memory makes (0 is right).
+export function canvasMismatches(s) {
+  const expected = expectedPicture(s.video, s.modeControl, s.colourSelect);
+  let wrong = 0;
+  for (let i = 0; i < expected.length; i += 4) {
+    if (
+      expected[i] !== s.canvas[i] ||
+      expected[i + 1] !== s.canvas[i + 1] ||
+      expected[i + 2] !== s.canvas[i + 2]
+    )
+      wrong++;
+  }
+  return wrong;
+}
+
+// The distinct colours on the canvas, as "r,g,b" strings.
+export function canvasColours(s) {
+  const seen = new Set();
+  for (let i = 0; i < s.canvas.length; i += 4) {
+    seen.add(`${s.canvas[i]},${s.canvas[i + 1]},${s.canvas[i + 2]}`);
+  }
+  return seen;
+}
+
+// A physical key held for `ms`, as a player presses it.
+export async function pressKey(page, code, ms = 80) {
+  await page.keyboard.down(code);
+  await page.waitForTimeout(ms);
+  await page.keyboard.up(code);
+}
+
+export function hexBytes(hex) {
+  return Uint8Array.from(hex.match(/../g).map((h) => parseInt(h, 16)));
+}
