@@ -19,11 +19,6 @@ unsigned ring_width(const SpriteRing& ring) {
     return width;
 }
 
-ScreenOffset offset_of(uint8_t row, uint8_t column) {
-    return static_cast<ScreenOffset>((row % 2 != 0 ? ODD_BANK : 0) + (row / 2) * BYTES_PER_LINE +
-                                     column);
-}
-
 }  // namespace
 
 // Frames flow left to right in ring order and wrap into bands; a ring that fits a band is not
@@ -47,7 +42,7 @@ void draw_sprite_sheet() {
                 band_rows = 0;
             }
             if (row + frame->rows > LAST_LINE + 1) return;  // the screen is full
-            draw_sprite(frame, offset_of(row, column));
+            draw_sprite(frame, position_to_offset(row, column));
             column = static_cast<uint8_t>(column + frame->width + GAP_BYTES);
             if (frame->rows > band_rows) band_rows = frame->rows;
         }

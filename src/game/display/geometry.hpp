@@ -15,6 +15,12 @@ struct Position {
 constexpr ScreenOffset ODD_BANK = 0x2000;
 constexpr uint16_t BYTES_PER_LINE = 80;
 
+// The inverse of offset_to_position: where (row, column) lies in the interleaved buffer.
+constexpr ScreenOffset position_to_offset(uint8_t row, uint8_t column) {
+    return static_cast<ScreenOffset>((row & 1 ? ODD_BANK : 0) + (row / 2) * BYTES_PER_LINE +
+                                     column);
+}
+
 ScreenOffset next_scan_line(ScreenOffset offset);      // the same column one line lower
 ScreenOffset previous_scan_line(ScreenOffset offset);  // the same column one line higher
 Position offset_to_position(ScreenOffset offset);

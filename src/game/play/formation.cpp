@@ -48,11 +48,6 @@ constexpr std::array<FormationRow, FORMATION_ROWS> FORMATION_ROW_TABLE{{
     {SPR_INVADER_ROW5, 1},  // bottom row, 5 points: the only one that starts with bombs
 }};
 
-constexpr ScreenOffset offset_of(uint8_t row, uint8_t column) {
-    return static_cast<ScreenOffset>(((row & 1) ? ODD_BANK : 0) + (row / 2) * BYTES_PER_LINE +
-                                     column);
-}
-
 void draw_and_place(GameObject& object, const Sprite* frame, ScreenOffset offset) {
     draw_sprite(frame, offset);
     object.frame = frame;
@@ -178,9 +173,10 @@ void wave_setup() {
         const FormationRow& row = FORMATION_ROW_TABLE[r];
         for (uint8_t k = 0; k < FORMATION_COLUMNS; ++k) {
             GameObject& invader = object_table[SLOT_FIRST_INVADER + r * FORMATION_COLUMNS + k];
-            draw_and_place(invader, row.ring + (k & 1),
-                           offset_of(static_cast<uint8_t>(TOP_ROW + r * ROW_PITCH),
-                                     static_cast<uint8_t>(LEFT_COLUMN + k * COLUMN_PITCH)));
+            draw_and_place(
+                invader, row.ring + (k & 1),
+                position_to_offset(static_cast<uint8_t>(TOP_ROW + r * ROW_PITCH),
+                                   static_cast<uint8_t>(LEFT_COLUMN + k * COLUMN_PITCH)));
             invader.flags = (r == FORMATION_ROWS - 1) ? OBJ_ACTIVE | OBJ_CAN_FIRE : OBJ_ACTIVE;
             invader.value = row.value;
             invader.link = 0;
@@ -191,7 +187,7 @@ void wave_setup() {
     for (uint8_t i = 0; i < SHIELD_COUNT; ++i) {
         GameObject& shield = object_table[SLOT_FIRST_SHIELD + i];
         shield.flags = OBJ_ACTIVE;
-        draw_and_place(shield, SPR_SHIELD, offset_of(SHIELD_ROW, SHIELD_COLUMNS[i]));
+        draw_and_place(shield, SPR_SHIELD, position_to_offset(SHIELD_ROW, SHIELD_COLUMNS[i]));
     }
 }
 

@@ -15,19 +15,14 @@
 
 namespace {
 
-constexpr ScreenOffset at(uint8_t row, uint8_t column) {
-    return static_cast<ScreenOffset>((row & 1 ? ODD_BANK : 0) + (row / 2) * BYTES_PER_LINE +
-                                     column);
-}
-
 constexpr uint32_t TWINKLE_STEPS = 65'536;
 constexpr uint8_t TWINKLE_DELAY = 170;
 constexpr uint16_t SPARKLE_TRIES = 400;
 constexpr uint16_t VIDEO_OFFSET_MASK = 0x3FFF;  // 16 KB: the CGA repeats its buffer after it
 
-constexpr ScreenOffset GLYPH_ROW_1 = at(70, 24);
+constexpr ScreenOffset GLYPH_ROW_1 = position_to_offset(70, 24);
 constexpr uint8_t GLYPH_ROW_1_SPACING = 7;
-constexpr ScreenOffset GLYPH_ROW_2 = at(120, 14);
+constexpr ScreenOffset GLYPH_ROW_2 = position_to_offset(120, 14);
 constexpr uint8_t GLYPH_ROW_2_SPACING = 6;
 
 constexpr uint8_t BAND_FILL = 0xAA;  // colour 2 in every pixel
@@ -54,7 +49,7 @@ void draw_title_glyphs() {
 }
 
 void draw_intro_bands() {
-    ScreenOffset top_left = at(156, 11);
+    ScreenOffset top_left = position_to_offset(156, 11);
     int8_t height = 12;
     for (uint8_t band = 0; band < BANDS && height > 0; ++band) {
         ScreenOffset line = top_left;
@@ -88,11 +83,11 @@ void fill_sparkles(uint16_t tries) {
 }
 
 void show_maker_names() {
-    erase_sprite(RECT_INTRO_INNER, at(4, 15));
+    erase_sprite(RECT_INTRO_INNER, position_to_offset(4, 15));
     print_text(maker_record_1);
     print_text(maker_record_2);
-    recolour_area(RECT_INTRO_BAR, at(20, 16), 0, 3);
-    recolour_area(RECT_INTRO_BAR, at(20, 16), 1, 0);
+    recolour_area(RECT_INTRO_BAR, position_to_offset(20, 16), 0, 3);
+    recolour_area(RECT_INTRO_BAR, position_to_offset(20, 16), 1, 0);
 }
 
 uint16_t twinkle_step(uint16_t cursor) {
@@ -105,12 +100,12 @@ uint16_t twinkle_step(uint16_t cursor) {
 }
 
 void show_intro() {
-    recolour_area(RECT_INTRO_BLOCK, at(0, 13), 0, 3);
+    recolour_area(RECT_INTRO_BLOCK, position_to_offset(0, 13), 0, 3);
     print_text(presents_record);
     draw_title_glyphs();
     draw_intro_bands();
-    draw_sprite(SPR_INTRO_CORNER, at(172, 74));
-    if (colour_monitor) recolour_area(SPR_INTRO_CORNER, at(172, 74), 3, 1);
+    draw_sprite(SPR_INTRO_CORNER, position_to_offset(172, 74));
+    if (colour_monitor) recolour_area(SPR_INTRO_CORNER, position_to_offset(172, 74), 3, 1);
     fill_sparkles(SPARKLE_TRIES);
     show_maker_names();
     uint16_t cursor = 0;
