@@ -11,10 +11,12 @@ constexpr const char* DESCRIPTION =
     R"(formation: a 1980s PC invader-shooting game, on a PC of its own.
 
 Runs:
-  formation [--scale N] [--fullscreen] [--seed N] [--record FILE]   play in a window
+  formation [--scale N] [--fullscreen] [--volume N] [--seed N] [--record FILE]
+            [--config FILE] [--scores FILE | --no-scores]                play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
-  formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG)";
+  formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
+  formation --write-config FILE                        write the default settings file)";
 
 constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to this contract):
   No window and no sound; emulated time runs as fast as the host can.
@@ -64,26 +66,63 @@ Recording a game:
                   tick the run stopped at. formation --headless --input FILE --ticks N then
                   replays the game exactly: the same dump at the same tick.
 
+Settings and saved scores:
+  The window reads its settings from $XDG_CONFIG_HOME/formation/formation.toml (else
+  ~/.config/formation/formation.toml), or from the file --config names; it never writes them.
+  [window] scale (0, fill the window), fullscreen (false), scaling ("sharp"),
+  pause_on_focus_loss (true), screenshot_folder ("", the current folder); [sound] volume
+  (80, of 0..100); [keys] host keys by SDL's names played as PC keys by the script's names
+  (W = "Up"). The command line wins over the file. A bad file is an error that names its line
+  (exit status 2); nothing runs. A --headless run reads settings only from --config, and they
+  change nothing in it.
+  --write-config FILE  writes every setting with its default and a comment ("-" standard
+                  output); it never replaces a file that exists (exit status 1).
+  The window keeps the high score and its initials in $XDG_DATA_HOME/formation/scores.json
+  (else ~/.local/share/formation/scores.json), or in the file --scores names; --no-scores
+  keeps none. It loads the score at the start and writes it when a new high score's entry is
+  over (when the game moves on to the intro or a new game, or the run stops): whole or not at
+  all, and never over a higher score that another window wrote meanwhile. A file that cannot
+  be read is said once and left alone; the game starts from 0, and a new high score first
+  keeps that file aside as FILE.damaged-N. A --headless run keeps scores only with --scores.
+
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
-(Pause does the same, for keyboards without Scroll Lock). F11 or Alt+Enter toggle fullscreen,
-F12 saves a screenshot (formation-NNN.png); these three never reach the game's PC.
+(Pause does the same, for keyboards without Scroll Lock). F9 and F10 turn the volume down and
+up by 10, F11 or Alt+Enter toggle fullscreen, F12 saves a screenshot (formation-NNN.png); these
+never reach the game's PC.
 
 Exit status: 0 when the run ends (the game restarted the machine, --ticks ran out, the window
 closed); 2 for a bad option or input line, or no display; 1 when an output (the recording too)
 cannot be written.)";
 
 std::optional<Options> validate(const std::string& seed, const std::string& ticks,
-                                const std::string& scale, Options options, std::string& error) {
-    if (options.headless && (!scale.empty() || options.fullscreen)) {
-        error = std::string(options.fullscreen ? "--fullscreen" : "--scale") +
+                                const std::string& scale, const std::string& volume,
+                                Options options, std::string& error) {
+    if (options.headless && (!scale.empty() || options.fullscreen || !volume.empty())) {
+        error = std::string(options.fullscreen ? "--fullscreen"
+                            : !scale.empty()   ? "--scale"
+                                               : "--volume") +
                 " is a window option; a --headless run has no window";
         return std::nullopt;
+    }
+    if (!options.scores_path.empty() && options.no_scores) {
+        error = "--scores and --no-scores: give one of them";
+        return std::nullopt;
+    }
+    if (!volume.empty()) {
+        std::optional<uint64_t> value = parse_unsigned(volume, 100);
+        if (!value) {
+            error = "--volume: \"" + volume + "\" is not a volume from 0 to 100";
+            return std::nullopt;
+        }
+        options.volume = static_cast<int>(*value);
     }
     if (!options.sprite_sheet_path.empty()) {
         const bool alone = !options.headless && seed.empty() && ticks.empty() && scale.empty() &&
                            !options.fullscreen && options.input_path.empty() &&
                            options.screenshot_path.empty() && options.dump_path.empty() &&
-                           options.speaker_log_path.empty() && options.record_path.empty();
+                           options.speaker_log_path.empty() && options.record_path.empty() &&
+                           volume.empty() && options.scores_path.empty() && !options.no_scores &&
+                           options.config_path.empty() && options.write_config_path.empty();
         if (!alone) {
             error = "--sprite-sheet runs no game: give it alone";
             return std::nullopt;
@@ -123,7 +162,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     app.get_formatter()->column_width(26);
 
     Options options;
-    std::string seed, ticks, scale;
+    std::string seed, ticks, scale, volume;
     app.add_flag("--headless", options.headless,
                  "run without a window or sound, as fast as possible");
     app.add_option("--seed", seed, "random_state right after seeding")->type_name("N");
@@ -146,6 +185,18 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "window: integer scaling, each pixel N wide and 1.2 N high (320N x 240N)")
         ->type_name("N");
     app.add_flag("--fullscreen", options.fullscreen, "window: start full screen");
+    app.add_option("--volume", volume, "window: the sound's volume, 0 to 100 (default 80)")
+        ->type_name("N");
+    app.add_option("--config", options.config_path,
+                   "the settings file to read instead of the usual one")
+        ->type_name("FILE");
+    app.add_option("--write-config", options.write_config_path,
+                   "write every setting with its default into a new FILE and exit")
+        ->type_name("FILE");
+    app.add_option("--scores", options.scores_path,
+                   "the file to keep the high score in instead of the usual one")
+        ->type_name("FILE");
+    app.add_flag("--no-scores", options.no_scores, "window: keep no high score");
 
     ParsedCommandLine result;
     try {
@@ -161,12 +212,22 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         return result;
     }
     std::string error;
-    result.options = validate(seed, ticks, scale, options, error);
+    result.options = validate(seed, ticks, scale, volume, options, error);
     if (!result.options) {
         result.text = "formation: " + error;
         result.exit_status = EXIT_BAD_USAGE;
     }
     return result;
+}
+
+void apply_settings(const Settings& settings, Options& options) {
+    if (options.scale == 0) options.scale = settings.scale;
+    options.fullscreen = options.fullscreen || settings.fullscreen;
+    if (!options.volume) options.volume = settings.volume;
+    options.scaling = settings.scaling;
+    options.pause_on_focus_loss = settings.pause_on_focus_loss;
+    options.screenshot_folder = settings.screenshot_folder;
+    options.key_bindings = settings.bindings;
 }
 
 }  // namespace host

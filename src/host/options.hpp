@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "host/keep/settings.hpp"
 
 namespace host {
 
@@ -18,6 +21,19 @@ struct Options {
     std::string sprite_sheet_path;  // draw the sprite sheet into this PNG instead of playing
     int scale = 0;                  // 0: fill the window at 4:3
     bool fullscreen = false;
+    std::optional<int> volume;      // 0..100; --volume, else the settings file's
+
+    std::string config_path;        // --config: the settings file instead of the XDG one
+    std::string write_config_path;  // --write-config: write the default settings there and exit
+    std::string scores_path;        // --scores: the scores file instead of the XDG one
+    bool no_scores = false;         // --no-scores: the window keeps no high score
+
+    // From the settings file (the window's; a headless run checks the file --config names and
+    // uses none of it). Where the command line gives a setting, it wins.
+    std::string scaling = "sharp";  // "sharp", "nearest" or "integer"
+    bool pause_on_focus_loss = true;
+    std::string screenshot_folder;  // "" the current folder
+    std::vector<KeyBinding> key_bindings;
 };
 
 // Either options to run with, or an exit: status 0 with the help text for standard output, or
@@ -29,6 +45,9 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+// The settings file's values where the command line gave none.
+void apply_settings(const Settings& settings, Options& options);
 
 constexpr int EXIT_BAD_USAGE = 2;
 

@@ -69,6 +69,7 @@ RunControl::RunControl(const RunPlan& plan) : script_(plan.events), last_tick_(p
 void RunControl::at_tick(uint64_t tick) {
     tick_ = tick;
     clock_.boundary(tick, pc::now_cycles());
+    if (keeper_ != nullptr) keeper_->at_tick();
     if (last_tick_ && tick >= *last_tick_) throw pc::MachineHalt{};
     script_.deliver_due(tick, [this](const KeyEvent& e) {
         if (e.press) {
@@ -131,8 +132,10 @@ bool RunOutputs::finish(uint64_t last_tick, std::string& error) {
     return ok;
 }
 
-RunEnd run_machine(pc::HostPort& host, pc::SpeakerSink* sink, uint16_t start_count) {
+RunEnd run_machine(pc::HostPort& host, pc::SpeakerSink* sink, uint16_t start_count,
+                   const std::optional<KeptScore>& kept) {
     pc::power_on(start_count);
+    if (kept) keep_high_score(kept->units, kept->initials.data());
     pc::set_host(&host);
     pc::set_speaker_sink(sink);
     RunEnd end = RunEnd::halt;
@@ -169,9 +172,17 @@ int run_headless(const Options& options) {
         return 1;
     }
     control.record_to(outputs.recorder());
+    // Only the scores file the command line names: a headless run reads and writes no other.
+    std::optional<ScoreKeeper> keeper;
+    std::optional<KeptScore> kept;
+    if (!options.scores_path.empty()) {
+        keeper.emplace(options.scores_path, report);
+        kept = keeper->load();
+        control.keep_scores_with(&*keeper);
+    }
     HeadlessHost host(control);
     try {
-        run_machine(host, outputs.sink(), start_count);
+        run_machine(host, outputs.sink(), start_count, kept);
     } catch (const std::exception& e) {
         report(std::string("the machine stopped on an error: ") + e.what());
         return 1;
@@ -179,11 +190,12 @@ int run_headless(const Options& options) {
         report("the machine stopped on an unknown error");
         return 1;
     }
+    if (keeper) keeper->at_stop();
     if (!outputs.finish(control.tick(), error)) {
         report(error);
         return 1;
     }
-    return 0;
+    return keeper && !keeper->all_written() ? 1 : 0;
 }
 
 int run_sprite_sheet(const Options& options) {

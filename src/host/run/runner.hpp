@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keep/scores.hpp"
 #include "host/run/input_script.hpp"
 #include "host/options.hpp"
 #include "host/picture/palette.hpp"
@@ -54,6 +55,7 @@ class RunControl {
     void release(pc::PcKey key);
     void release_all();
     void record_to(InputRecorder* recorder) { recorder_ = recorder; }
+    void keep_scores_with(ScoreKeeper* keeper) { keeper_ = keeper; }  // watched at every boundary
 
   private:
     ScriptPlayer script_;
@@ -61,6 +63,7 @@ class RunControl {
     TickClock clock_;
     uint64_t tick_ = 0;
     InputRecorder* recorder_ = nullptr;
+    ScoreKeeper* keeper_ = nullptr;
 };
 
 // The outputs the options ask for: the recording and the speaker log while the run goes, then
@@ -80,9 +83,11 @@ class RunOutputs {
     InputRecorder recorder_;
 };
 
-// Powers the PC on and runs the game until it stops.
+// Powers the PC on and runs the game until it stops; `kept`, a high score from an earlier run,
+// is set before start-up.
 enum class RunEnd { restart, halt };
-RunEnd run_machine(pc::HostPort& host, pc::SpeakerSink* sink, uint16_t start_count);
+RunEnd run_machine(pc::HostPort& host, pc::SpeakerSink* sink, uint16_t start_count,
+                   const std::optional<KeptScore>& kept = std::nullopt);
 
 // The headless runner: no window, no sound, as fast as the host can. Returns the exit status.
 int run_headless(const Options& options);

@@ -3,6 +3,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <chrono>
@@ -14,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/keep/paths.hpp"
+#include "host/keep/scores.hpp"
+#include "host/keep/settings.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
 #include "host/picture/palette.hpp"
@@ -81,7 +85,9 @@ class Audio {
 class WindowHost : public pc::HostPort {
   public:
     WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio, RunStats* stats)
-        : options_(options), control_(control), audio_(audio), stats_(stats) {}
+        : options_(options), control_(control), audio_(audio), stats_(stats) {
+        if (audio_ != nullptr) audio_->set_volume(volume_);
+    }
     ~WindowHost() override {
         if (window_ != nullptr) SDL_DestroyWindow(window_);
     }
@@ -188,15 +194,17 @@ class WindowHost : public pc::HostPort {
             const bool fullscreen =
                 code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && alt);
             const bool screenshot = code == SDL_SCANCODE_F12;
-            host_keys_[code] = fullscreen || screenshot;
+            const bool volume = code == SDL_SCANCODE_F9 || code == SDL_SCANCODE_F10;
+            host_keys_[code] = fullscreen || screenshot || volume;
             if (fullscreen) return toggle_fullscreen();
             if (screenshot) return save_screenshot();
+            if (volume) return change_volume(code == SDL_SCANCODE_F10 ? VOLUME_STEP : -VOLUME_STEP);
         } else if (host_keys_[code]) {
             // The release of a key the host kept for itself.
             host_keys_[code] = false;
             return;
         }
-        std::optional<pc::PcKey> pc_key = pc_key_for_usb_usage(code);
+        std::optional<pc::PcKey> pc_key = bound_pc_key(options_.key_bindings, code);
         if (!pc_key) return;
         if (event.type == SDL_KEYDOWN) {
             control_.press(*pc_key);
@@ -214,6 +222,13 @@ class WindowHost : public pc::HostPort {
     // The arrows, grey or on the keypad: the keys whose effect shows at the ship.
     static bool moves_ship(pc::PcKey key) {
         return key.scan == 0x4B || key.scan == 0x4D || key.scan == 0x48 || key.scan == 0x50;
+    }
+
+    // F9 and F10: the volume for this run only; the settings file is never written.
+    void change_volume(int step) {
+        volume_ = std::clamp(volume_ + step, 0, 100);
+        if (audio_ != nullptr) audio_->set_volume(volume_);
+        report("volume " + std::to_string(volume_));
     }
 
     void toggle_fullscreen() {
@@ -340,6 +355,7 @@ class WindowHost : public pc::HostPort {
     Pacer pacer_;
     bool pacing_started_ = false;
     int screenshot_number_ = 0;
+    int volume_ = options_.volume.value_or(DEFAULT_VOLUME);
 
     bool shown_ = false;
     uint32_t shown_generation_ = 0;
@@ -355,6 +371,18 @@ uint16_t wall_clock_start_count() {
     uint64_t ns =
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
     return static_cast<uint16_t>(ns ^ ns >> 16 ^ ns >> 32 ^ ns >> 48);
+}
+
+// The window's scores file: --scores, else the XDG one; none with --no-scores.
+std::optional<ScoreKeeper> window_score_keeper(const Options& options) {
+    if (options.no_scores) return std::nullopt;
+    if (!options.scores_path.empty()) return ScoreKeeper(options.scores_path, report);
+    std::optional<std::string> path = default_scores_path(process_environment());
+    if (!path) {
+        report("neither XDG_DATA_HOME nor HOME names a folder: the high score is not kept");
+        return std::nullopt;
+    }
+    return ScoreKeeper(*path, report, true);
 }
 
 }  // namespace
@@ -408,8 +436,11 @@ int run_window(const Options& options) {
             status = 1;
         } else {
             control.record_to(outputs.recorder());
+            std::optional<ScoreKeeper> keeper = window_score_keeper(options);
+            std::optional<KeptScore> kept = keeper ? keeper->load() : std::nullopt;
+            if (keeper) control.keep_scores_with(&*keeper);
             try {
-                run_machine(window, outputs.sink(), start_count);
+                run_machine(window, outputs.sink(), start_count, kept);
             } catch (const std::exception& e) {
                 report(std::string("the machine stopped on an error: ") + e.what());
                 status = 1;
@@ -417,6 +448,7 @@ int run_window(const Options& options) {
                 report("the machine stopped on an unknown error");
                 status = 1;
             }
+            if (keeper) keeper->at_stop();
             // The audio thread reads the queue: stop it before anything goes away.
             audio.close();
             if (stats)
@@ -425,6 +457,7 @@ int run_window(const Options& options) {
                 report(error);
                 status = 1;
             }
+            if (keeper && !keeper->all_written()) status = 1;
         }
     }
     SDL_Quit();
