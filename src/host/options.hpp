@@ -21,7 +21,7 @@ struct Options {
     std::string sprite_sheet_path;  // draw the sprite sheet into this PNG instead of playing
     int scale = 0;                  // 0: fill the window at 4:3
     bool fullscreen = false;
-    std::optional<int> volume;      // 0..100; --volume, else the settings file's
+    std::optional<int> volume;  // 0..100; --volume, else the settings file's
 
     std::string config_path;        // --config: the settings file instead of the XDG one
     std::string write_config_path;  // --write-config: write the default settings there and exit

@@ -40,14 +40,59 @@ TEST(Options, WindowDefaultsAndScale) {
     EXPECT_EQ(scaled.options->seed, 7);
 }
 
+TEST(Options, TheCommandLineWinsOverTheSettingsFile) {
+    host::Settings file;
+    file.scale = 4;
+    file.fullscreen = true;
+    file.volume = 30;
+    file.scaling = "nearest";
+    file.bindings.push_back({26, {0x48, true}});
+
+    auto bare = parse({});
+    ASSERT_TRUE(bare.options);
+    host::apply_settings(file, *bare.options);
+    EXPECT_EQ(bare.options->scale, 4);
+    EXPECT_TRUE(bare.options->fullscreen);
+    EXPECT_EQ(bare.options->volume, 30);
+    EXPECT_EQ(bare.options->scaling, "nearest");
+    ASSERT_EQ(bare.options->key_bindings.size(), 1u);
+
+    auto given = parse({"--scale", "2", "--volume", "0", "--scores", "s.json"});
+    ASSERT_TRUE(given.options) << given.text;
+    host::apply_settings(file, *given.options);
+    EXPECT_EQ(given.options->scale, 2);
+    EXPECT_EQ(given.options->volume, 0);
+    EXPECT_EQ(given.options->scores_path, "s.json");
+}
+
 TEST(Options, HelpDocumentsTheHeadlessContract) {
     auto parsed = parse({"--help"});
     EXPECT_FALSE(parsed.options);
     EXPECT_EQ(parsed.exit_status, 0);
-    for (const char* needle :
-         {"--headless", "--seed N", "--input FILE", "--ticks N", "--screenshot FILE.png",
-          "--dump FILE.json", "--speaker-log FILE.tsv", "TICK ACTION KEY", "ScrollLock",
-          "Ctrl+<key>", "--sprite-sheet", "--scale", "F11", "F12", "Pause"}) {
+    for (const char* needle : {"--headless",
+                               "--seed N",
+                               "--input FILE",
+                               "--ticks N",
+                               "--screenshot FILE.png",
+                               "--dump FILE.json",
+                               "--speaker-log FILE.tsv",
+                               "TICK ACTION KEY",
+                               "ScrollLock",
+                               "Ctrl+<key>",
+                               "--sprite-sheet",
+                               "--scale",
+                               "F11",
+                               "F12",
+                               "Pause",
+                               "--volume",
+                               "--config",
+                               "--write-config",
+                               "--scores",
+                               "--no-scores",
+                               "F9",
+                               "F10",
+                               "formation.toml",
+                               "scores.json"}) {
         EXPECT_NE(parsed.text.find(needle), std::string::npos) << needle;
     }
 }
@@ -70,6 +115,10 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
         {{"--headless", "--fullscreen"}, "--fullscreen"},
         {{"--sprite-sheet", "a.png", "--headless"}, "--sprite-sheet"},
         {{"--sprite-sheet", "a.png", "--dump", "d.json"}, "--sprite-sheet"},
+        {{"--volume", "101"}, "--volume"},
+        {{"--volume", "loud"}, "--volume"},
+        {{"--headless", "--volume", "50"}, "--volume"},
+        {{"--scores", "s.json", "--no-scores"}, "--no-scores"},
         {{"stray"}, "stray"},
     };
     for (const Case& c : cases) {

@@ -138,7 +138,8 @@ class WatchVisitor : public VariableVisitor {
     explicit WatchVisitor(WatchedVariables& out) : out_(out) {}
     void number(const char* name, int64_t value) override {
         if (std::strcmp(name, "high_score") == 0) out_.score.units = static_cast<uint16_t>(value);
-        if (std::strcmp(name, "random_state") == 0) out_.random_state = static_cast<uint16_t>(value);
+        if (std::strcmp(name, "random_state") == 0)
+            out_.random_state = static_cast<uint16_t>(value);
         if (std::strcmp(name, "game_counter") == 0) out_.game_counter = static_cast<uint8_t>(value);
     }
     void text(const char* name, const char* value) override {
@@ -174,8 +175,8 @@ std::optional<KeptScore> parse_scores(std::string_view text, const std::string& 
     try {
         document = json::parse(text.begin(), text.end(), note_keys);
     } catch (const json::parse_error& e) {
-        error = name + ":" + std::to_string(line_of(text, e.byte)) +
-                ": not a scores file (" + parser_reason(e.what()) + ")";
+        error = name + ":" + std::to_string(line_of(text, e.byte)) + ": not a scores file (" +
+                parser_reason(e.what()) + ")";
         return std::nullopt;
     }
     auto fail = [&](const std::string& what) {
@@ -191,8 +192,8 @@ std::optional<KeptScore> parse_scores(std::string_view text, const std::string& 
     if (version == document.end() || !version->is_number_integer())
         return fail("\"version\" is missing or not a whole number");
     if (version->get<int64_t>() > FORMAT_VERSION)
-        return fail("written by a newer version of formation (format version " +
-                    version->dump() + "; this one reads version 1)");
+        return fail("written by a newer version of formation (format version " + version->dump() +
+                    "; this one reads version 1)");
     if (version->get<int64_t>() != FORMAT_VERSION)
         return fail("\"version\" " + version->dump() + " is not a version of this format");
     for (const auto& item : document.items()) {
@@ -204,8 +205,9 @@ std::optional<KeptScore> parse_scores(std::string_view text, const std::string& 
     if (points == document.end()) return fail("\"high_score\" is missing");
     if (!points->is_number_unsigned() || points->get<uint64_t>() > MAX_POINTS ||
         points->get<uint64_t>() % POINTS_PER_UNIT != 0)
-        return fail("\"high_score\" " + points->dump() + " is not a score the game can make (0 to " +
-                    std::to_string(MAX_POINTS) + ", a multiple of 5)");
+        return fail("\"high_score\" " + points->dump() +
+                    " is not a score the game can make (0 to " + std::to_string(MAX_POINTS) +
+                    ", a multiple of 5)");
     const auto initials = document.find("initials");
     if (initials == document.end()) return fail("\"initials\" is missing");
     const std::string* chars = initials->get_ptr<const std::string*>();
@@ -264,8 +266,7 @@ bool write_scores_file(const std::string& path, const KeptScore& score, std::str
     if (now.state == ScoresFile::State::kept && now.score.units >= score.units) {
         message = path + " already holds a high score of " +
                   std::to_string(now.score.units * POINTS_PER_UNIT) + " (" +
-                  quoted_initials(now.score.initials) + "): kept it over " +
-                  std::to_string(points);
+                  quoted_initials(now.score.initials) + "): kept it over " + std::to_string(points);
         return true;
     }
     std::string aside;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <toml++/toml.h>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "host/run/key_names.hpp"
 
@@ -24,32 +24,110 @@ struct HostKeyName {
 
 // SDL 2's names of the keyboard's keys, by USB HID usage.
 constexpr std::array<HostKeyName, 105> HOST_KEY_NAMES{{
-    {4, "A"},          {5, "B"},           {6, "C"},          {7, "D"},
-    {8, "E"},          {9, "F"},           {10, "G"},         {11, "H"},
-    {12, "I"},         {13, "J"},          {14, "K"},         {15, "L"},
-    {16, "M"},         {17, "N"},          {18, "O"},         {19, "P"},
-    {20, "Q"},         {21, "R"},          {22, "S"},         {23, "T"},
-    {24, "U"},         {25, "V"},          {26, "W"},         {27, "X"},
-    {28, "Y"},         {29, "Z"},          {30, "1"},         {31, "2"},
-    {32, "3"},         {33, "4"},          {34, "5"},         {35, "6"},
-    {36, "7"},         {37, "8"},          {38, "9"},         {39, "0"},
-    {40, "Return"},    {41, "Escape"},     {42, "Backspace"}, {43, "Tab"},
-    {44, "Space"},     {45, "-"},          {46, "="},         {47, "["},
-    {48, "]"},         {49, "\\"},         {50, "#"},         {51, ";"},
-    {52, "'"},         {53, "`"},          {54, ","},         {55, "."},
-    {56, "/"},         {57, "CapsLock"},   {58, "F1"},        {59, "F2"},
-    {60, "F3"},        {61, "F4"},         {62, "F5"},        {63, "F6"},
-    {64, "F7"},        {65, "F8"},         {66, "F9"},        {67, "F10"},
-    {68, "F11"},       {69, "F12"},        {70, "PrintScreen"}, {71, "ScrollLock"},
-    {72, "Pause"},     {73, "Insert"},     {74, "Home"},      {75, "PageUp"},
-    {76, "Delete"},    {77, "End"},        {78, "PageDown"},  {79, "Right"},
-    {80, "Left"},      {81, "Down"},       {82, "Up"},        {83, "Numlock"},
-    {84, "Keypad /"},  {85, "Keypad *"},   {86, "Keypad -"},  {87, "Keypad +"},
-    {88, "Keypad Enter"}, {89, "Keypad 1"}, {90, "Keypad 2"}, {91, "Keypad 3"},
-    {92, "Keypad 4"},  {93, "Keypad 5"},   {94, "Keypad 6"},  {95, "Keypad 7"},
-    {96, "Keypad 8"},  {97, "Keypad 9"},   {98, "Keypad 0"},  {99, "Keypad ."},
-    {101, "Application"}, {224, "Left Ctrl"}, {225, "Left Shift"}, {226, "Left Alt"},
-    {227, "Left GUI"}, {228, "Right Ctrl"}, {229, "Right Shift"}, {230, "Right Alt"},
+    {4, "A"},
+    {5, "B"},
+    {6, "C"},
+    {7, "D"},
+    {8, "E"},
+    {9, "F"},
+    {10, "G"},
+    {11, "H"},
+    {12, "I"},
+    {13, "J"},
+    {14, "K"},
+    {15, "L"},
+    {16, "M"},
+    {17, "N"},
+    {18, "O"},
+    {19, "P"},
+    {20, "Q"},
+    {21, "R"},
+    {22, "S"},
+    {23, "T"},
+    {24, "U"},
+    {25, "V"},
+    {26, "W"},
+    {27, "X"},
+    {28, "Y"},
+    {29, "Z"},
+    {30, "1"},
+    {31, "2"},
+    {32, "3"},
+    {33, "4"},
+    {34, "5"},
+    {35, "6"},
+    {36, "7"},
+    {37, "8"},
+    {38, "9"},
+    {39, "0"},
+    {40, "Return"},
+    {41, "Escape"},
+    {42, "Backspace"},
+    {43, "Tab"},
+    {44, "Space"},
+    {45, "-"},
+    {46, "="},
+    {47, "["},
+    {48, "]"},
+    {49, "\\"},
+    {50, "#"},
+    {51, ";"},
+    {52, "'"},
+    {53, "`"},
+    {54, ","},
+    {55, "."},
+    {56, "/"},
+    {57, "CapsLock"},
+    {58, "F1"},
+    {59, "F2"},
+    {60, "F3"},
+    {61, "F4"},
+    {62, "F5"},
+    {63, "F6"},
+    {64, "F7"},
+    {65, "F8"},
+    {66, "F9"},
+    {67, "F10"},
+    {68, "F11"},
+    {69, "F12"},
+    {70, "PrintScreen"},
+    {71, "ScrollLock"},
+    {72, "Pause"},
+    {73, "Insert"},
+    {74, "Home"},
+    {75, "PageUp"},
+    {76, "Delete"},
+    {77, "End"},
+    {78, "PageDown"},
+    {79, "Right"},
+    {80, "Left"},
+    {81, "Down"},
+    {82, "Up"},
+    {83, "Numlock"},
+    {84, "Keypad /"},
+    {85, "Keypad *"},
+    {86, "Keypad -"},
+    {87, "Keypad +"},
+    {88, "Keypad Enter"},
+    {89, "Keypad 1"},
+    {90, "Keypad 2"},
+    {91, "Keypad 3"},
+    {92, "Keypad 4"},
+    {93, "Keypad 5"},
+    {94, "Keypad 6"},
+    {95, "Keypad 7"},
+    {96, "Keypad 8"},
+    {97, "Keypad 9"},
+    {98, "Keypad 0"},
+    {99, "Keypad ."},
+    {101, "Application"},
+    {224, "Left Ctrl"},
+    {225, "Left Shift"},
+    {226, "Left Alt"},
+    {227, "Left GUI"},
+    {228, "Right Ctrl"},
+    {229, "Right Shift"},
+    {230, "Right Alt"},
     {231, "Right GUI"},
 }};
 
@@ -65,11 +143,16 @@ bool same_name(std::string_view a, std::string_view b) {
 
 const char* kept_key_use(int usage) {
     switch (usage) {
-        case USAGE_F9: return "volume down";
-        case USAGE_F10: return "volume up";
-        case 68: return "full screen";
-        case 69: return "screenshot";
-        default: return nullptr;
+        case USAGE_F9:
+            return "volume down";
+        case USAGE_F10:
+            return "volume up";
+        case 68:
+            return "full screen";
+        case 69:
+            return "screenshot";
+        default:
+            return nullptr;
     }
 }
 
@@ -105,14 +188,13 @@ void read_int(Checker& check, const toml::node& node, const std::string& what, i
               int highest, int& out) {
     const auto* value = node.as_integer();
     if (value == nullptr) {
-        check.fail(node.source(), what + " must be a whole number from " +
-                                      std::to_string(lowest) + " to " + std::to_string(highest));
+        check.fail(node.source(), what + " must be a whole number from " + std::to_string(lowest) +
+                                      " to " + std::to_string(highest));
         return;
     }
     if (value->get() < lowest || value->get() > highest) {
-        check.fail(node.source(), what + " is " + std::to_string(value->get()) +
-                                      ", not from " + std::to_string(lowest) + " to " +
-                                      std::to_string(highest));
+        check.fail(node.source(), what + " is " + std::to_string(value->get()) + ", not from " +
+                                      std::to_string(lowest) + " to " + std::to_string(highest));
         return;
     }
     out = static_cast<int>(value->get());
@@ -192,8 +274,8 @@ void read_keys(Checker& check, const toml::table& table, Settings& settings) {
         }
         const auto* pc_name = node.as_string();
         if (pc_name == nullptr) {
-            check.fail(node.source(), "[keys] " + host_name +
-                                          " must name a PC key in quotes, such as \"Up\"");
+            check.fail(node.source(),
+                       "[keys] " + host_name + " must name a PC key in quotes, such as \"Up\"");
             return;
         }
         const std::optional<pc::PcKey> pc_key = pc_key_named(pc_name->get());
@@ -247,9 +329,8 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
             check.fail(key.source(), "unknown section \"" + std::string(key.str()) +
                                          "\" (the sections are [window], [sound] and [keys])");
         } else if (table == nullptr) {
-            check.fail(node.source(), "\"" + std::string(key.str()) +
-                                          "\" must be a section, [" + std::string(key.str()) +
-                                          "]");
+            check.fail(node.source(), "\"" + std::string(key.str()) + "\" must be a section, [" +
+                                          std::string(key.str()) + "]");
         } else if (key == "window") {
             read_window(check, *table, settings);
         } else if (key == "sound") {
