@@ -33,9 +33,16 @@ int line_of(std::string_view text, size_t position) {
 
 // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." without
 // the parts the message says already.
-std::string parser_reason(const std::string& what) {
-    size_t colon = what.find(": ");
-    return colon == std::string::npos ? what : what.substr(colon + 2);
+std::string parser_reason(std::string what) {
+    if (!what.empty() && what[0] == '[') {
+        const size_t bracket = what.find("] ");
+        if (bracket != std::string::npos) what.erase(0, bracket + 2);
+    }
+    if (what.rfind("parse error", 0) == 0) {
+        const size_t colon = what.find(": ");
+        if (colon != std::string::npos) what.erase(0, colon + 2);
+    }
+    return what;
 }
 
 std::string quoted_initials(const std::array<char, 3>& initials) {
@@ -177,6 +184,10 @@ std::optional<KeptScore> parse_scores(std::string_view text, const std::string& 
     } catch (const json::parse_error& e) {
         error = name + ":" + std::to_string(line_of(text, e.byte)) + ": not a scores file (" +
                 parser_reason(e.what()) + ")";
+        return std::nullopt;
+    } catch (const json::exception& e) {
+        // A number too large for any type, for one: the parser gives no place.
+        error = name + ": not a scores file (" + parser_reason(e.what()) + ")";
         return std::nullopt;
     }
     auto fail = [&](const std::string& what) {

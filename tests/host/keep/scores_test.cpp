@@ -65,6 +65,7 @@ TEST(Scores, AFileThatIsNotExactlyTheFormatIsRefusedWithItsFault) {
         {"{\"format\": \"formation-scores\",\n\n  \"version\": 1 x}",
          "s.json:3: not a scores file"},
         {"[1, 2]", "s.json: not a scores file (not a JSON object)"},
+        {"7e327675", "s.json: not a scores file (number overflow"},
         {R"({"format": "other", "version": 1, "high_score": 5, "initials": "ABC"})",
          "s.json: not a scores file (no \"format\""},
         {R"({"version": 1, "high_score": 5, "initials": "ABC"})", "s.json: not a scores file"},
