@@ -162,10 +162,6 @@ class WatchVisitor : public VariableVisitor {
 
 }  // namespace
 
-bool storable_initial(unsigned char c) {
-    return c < 0x80 && c != 8 && c != 13;
-}
-
 std::optional<KeptScore> parse_scores(std::string_view text, const std::string& name,
                                       std::string& error) {
     using nlohmann::json;

@@ -22,7 +22,9 @@ constexpr uint32_t MAX_POINTS = 65535 * POINTS_PER_UNIT;  // the game's score is
 
 // What the initials entry can store: any character the BIOS gives (0..127) except Backspace (8)
 // and Enter (13), which the entry acts on instead.
-bool storable_initial(unsigned char c);
+constexpr bool storable_initial(unsigned char c) {
+    return c < 0x80 && c != 8 && c != 13;
+}
 
 // {"format": "formation-scores", "version": 1, "high_score": POINTS, "initials": "ABC"}. A file
 // that is not exactly that sets `error` to "NAME:LINE: ..." (the line where the JSON parser

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/keep/scores.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -25,6 +26,9 @@ struct KeyEvent {
 struct InputScript {
     std::vector<KeyEvent> events;  // in delivery order: by tick, then by line
     std::optional<uint16_t> seed;  // from a `seed N` line
+    // From a `high-score POINTS HEX` line (HEX: the three initials' bytes, as 414243 for ABC):
+    // the high score a recorded window started from, kept from an earlier run.
+    std::optional<KeptScore> high_score;
 };
 
 // Reads a whole script. On a bad line returns nothing and sets `error` to a message that names

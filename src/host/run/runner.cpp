@@ -59,6 +59,7 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
         }
         plan.events = std::move(script->events);
         plan.seed = script->seed;
+        plan.high_score = script->high_score;
     }
     if (options.seed) plan.seed = options.seed;
     return plan;
@@ -103,6 +104,13 @@ bool RunOutputs::open(uint16_t seed, std::string& error) {
         return false;
     if (options_.speaker_log_path.empty()) return true;
     return log_.open(options_.speaker_log_path, error);
+}
+
+std::optional<KeptScore> RunOutputs::starting_high_score(const RunPlan& plan,
+                                                         ScoreKeeper* keeper) {
+    std::optional<KeptScore> kept = keeper != nullptr ? keeper->load() : plan.high_score;
+    if (kept && recorder() != nullptr) recorder()->note_high_score(*kept);
+    return kept;
 }
 
 pc::SpeakerSink* RunOutputs::sink() {
@@ -174,12 +182,12 @@ int run_headless(const Options& options) {
     control.record_to(outputs.recorder());
     // Only the scores file the command line names: a headless run reads and writes no other.
     std::optional<ScoreKeeper> keeper;
-    std::optional<KeptScore> kept;
     if (!options.scores_path.empty()) {
         keeper.emplace(options.scores_path, report);
-        kept = keeper->load();
         control.keep_scores_with(&*keeper);
     }
+    const std::optional<KeptScore> kept =
+        outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
     HeadlessHost host(control);
     try {
         run_machine(host, outputs.sink(), start_count, kept);

@@ -22,6 +22,7 @@ struct RunPlan {
     std::vector<KeyEvent> events;
     std::optional<uint16_t> seed;   // --seed, else the script's seed line
     std::optional<uint64_t> ticks;  // stop at this tick
+    std::optional<KeptScore> high_score;  // the script's high-score line
 };
 
 // Reads the input script named by the options. A file that cannot be read or a bad line sets
@@ -74,6 +75,10 @@ class RunOutputs {
     bool open(uint16_t seed, std::string& error);  // before the run; the seed it starts from
     pc::SpeakerSink* sink();  // the speaker log, or `next_sink` when there is none
     InputRecorder* recorder() { return recorder_.is_open() ? &recorder_ : nullptr; }
+    // The high score the run starts from: from the scores file the command line names, else
+    // from the script's high-score line. Loads the file (saying what is wrong with it) and
+    // writes the recording's high-score line.
+    std::optional<KeptScore> starting_high_score(const RunPlan& plan, ScoreKeeper* keeper);
     bool finish(uint64_t last_tick, std::string& error);
 
   private:

@@ -437,7 +437,8 @@ int run_window(const Options& options) {
         } else {
             control.record_to(outputs.recorder());
             std::optional<ScoreKeeper> keeper = window_score_keeper(options);
-            std::optional<KeptScore> kept = keeper ? keeper->load() : std::nullopt;
+            const std::optional<KeptScore> kept =
+                outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
             if (keeper) control.keep_scores_with(&*keeper);
             try {
                 run_machine(window, outputs.sink(), start_count, kept);

@@ -292,6 +292,30 @@ TEST_F(KeptAcrossRuns, AHighScoreMadeInOneRunIsTheNextRunsFromItsStart) {
               (std::vector<std::string>{"first.json", "keys.txt", "scores.json", "second.json"}));
 }
 
+TEST_F(KeptAcrossRuns, ARecordingOfARunFromAKeptScoreReplaysWithoutTheFile) {
+    std::ofstream(path("scores.json")) << host::format_scores(score(3000, "ABC"));
+    load_game_variables();
+    std::ofstream(path("keys.txt")) << "300 tap y\n600 tap Space\n";
+    host::Options options;
+    options.headless = true;
+    options.input_path = path("keys.txt");
+    options.ticks = DEMO_GAME_OVER_TICKS;
+    options.dump_path = path("kept.json");
+    options.scores_path = path("scores.json");
+    options.record_path = path("run.rec");
+    ASSERT_EQ(host::run_headless(options), 0);
+
+    load_game_variables();
+    host::Options replay;
+    replay.headless = true;
+    replay.input_path = path("run.rec");
+    replay.ticks = DEMO_GAME_OVER_TICKS;
+    replay.dump_path = path("replay.json");
+    ASSERT_EQ(host::run_headless(replay), 0);
+    EXPECT_EQ(variables("replay.json")["high_score"], 3000);
+    EXPECT_EQ(text("kept.json"), text("replay.json"));
+}
+
 TEST_F(KeptAcrossRuns, WithoutScoresAHeadlessRunTouchesNoFile) {
     load_game_variables();
     std::ofstream(path("keys.txt")) << "300 tap y\n600 tap Space\n";
