@@ -14,7 +14,8 @@ Runs:
   formation [--scale N] [--fullscreen] [--seed N] [--record FILE]   play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
-  formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG)";
+  formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
+  formation --version                                  print the version)";
 
 constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to this contract):
   No window and no sound; emulated time runs as fast as the host can.
@@ -117,10 +118,15 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
 
 }  // namespace
 
+std::string version_text() {
+    return std::string("formation ") + FORMATION_VERSION;
+}
+
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     CLI::App app(DESCRIPTION, "formation");
     app.footer(FOOTER);
     app.get_formatter()->column_width(26);
+    app.set_version_flag("--version", version_text(), "print the version and exit");
 
     Options options;
     std::string seed, ticks, scale;
@@ -152,6 +158,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         result.text = app.help();
+        result.exit_status = 0;
+        return result;
+    } catch (const CLI::CallForVersion&) {
+        result.text = version_text();
         result.exit_status = 0;
         return result;
     } catch (const CLI::ParseError& e) {

@@ -20,8 +20,8 @@ struct Options {
     bool fullscreen = false;
 };
 
-// Either options to run with, or an exit: status 0 with the help text for standard output, or
-// status 2 with a message for standard error.
+// Either options to run with, or an exit: status 0 with the help or version text for standard
+// output, or status 2 with a message for standard error.
 struct ParsedCommandLine {
     std::optional<Options> options;
     int exit_status = 0;
@@ -29,6 +29,9 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+// "formation 1.0.0": what --version prints; the number comes from the build's project version.
+std::string version_text();
 
 constexpr int EXIT_BAD_USAGE = 2;
 
