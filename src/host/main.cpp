@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "host/options.hpp"
-#include "host/runner.hpp"
+#include "host/run/runner.hpp"
 #ifdef FORMATION_HOST_SDL
-#include "host/window.hpp"
+#include "host/window/window.hpp"
 #endif
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "host/input_script.hpp"
+#include "host/run/input_script.hpp"
 
 namespace host {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "game/frame/game_state.hpp"
-#include "host/runner.hpp"
+#include "host/run/runner.hpp"
 #include "invariants.hpp"
 #include "pc/pc.hpp"
 

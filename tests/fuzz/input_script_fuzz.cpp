@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/input_script.hpp"
+#include "host/run/input_script.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
-#include "host/dump.hpp"
-#include "host/key_names.hpp"
-#include "host/runner.hpp"
+#include "host/run/dump.hpp"
+#include "host/run/key_names.hpp"
+#include "host/run/runner.hpp"
 #include "pc/pc.hpp"
 
 namespace soak {

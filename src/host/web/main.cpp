@@ -8,8 +8,8 @@
 
 #include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
-#include "host/input_script.hpp"
-#include "host/runner.hpp"
+#include "host/run/input_script.hpp"
+#include "host/run/runner.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"

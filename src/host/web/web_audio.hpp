@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/speaker_audio.hpp"
+#include "host/sound/speaker_audio.hpp"
 #include "pc/pc.hpp"
 
 namespace host::web {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/key_names.hpp"
-#include "host/palette.hpp"
+#include "host/run/key_names.hpp"
+#include "host/picture/palette.hpp"
 #include "host/web/page_bridge.hpp"
 #include "pc/pc.hpp"
 

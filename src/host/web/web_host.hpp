@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/input_script.hpp"
+#include "host/run/input_script.hpp"
 #include "host/web/frame_pacing.hpp"
 #include "host/web/web_audio.hpp"
 #include "pc/host_port.hpp"

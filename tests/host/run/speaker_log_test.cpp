@@ -1,4 +1,4 @@
-#include "host/speaker_log.hpp"
+#include "host/run/speaker_log.hpp"
 
 #include <gtest/gtest.h>
 

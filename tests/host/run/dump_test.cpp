@@ -1,4 +1,4 @@
-#include "host/dump.hpp"
+#include "host/run/dump.hpp"
 
 #include <gtest/gtest.h>
 

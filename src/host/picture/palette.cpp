@@ -1,4 +1,4 @@
-#include "host/palette.hpp"
+#include "host/picture/palette.hpp"
 
 #include <algorithm>
 #include <cstring>

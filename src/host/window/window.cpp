@@ -1,4 +1,4 @@
-#include "host/window.hpp"
+#include "host/window/window.hpp"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "host/key_names.hpp"
-#include "host/pacer.hpp"
-#include "host/palette.hpp"
-#include "host/run_stats.hpp"
-#include "host/runner.hpp"
-#include "host/scaler.hpp"
-#include "host/screenshot.hpp"
-#include "host/speaker_audio.hpp"
+#include "host/run/key_names.hpp"
+#include "host/run/pacer.hpp"
+#include "host/picture/palette.hpp"
+#include "host/window/run_stats.hpp"
+#include "host/run/runner.hpp"
+#include "host/picture/scaler.hpp"
+#include "host/picture/screenshot.hpp"
+#include "host/sound/speaker_audio.hpp"
 #include "pc/pc.hpp"
 
 namespace host {

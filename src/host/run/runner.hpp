@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "host/input_script.hpp"
+#include "host/run/input_script.hpp"
 #include "host/options.hpp"
-#include "host/palette.hpp"
-#include "host/recorder.hpp"
-#include "host/speaker_log.hpp"
+#include "host/picture/palette.hpp"
+#include "host/run/recorder.hpp"
+#include "host/run/speaker_log.hpp"
 #include "pc/host_port.hpp"
 #include "pc/pc.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/runner.hpp"
+#include "host/run/runner.hpp"
 
 #include <gtest/gtest.h>
 

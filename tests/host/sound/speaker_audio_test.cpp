@@ -1,4 +1,4 @@
-#include "host/speaker_audio.hpp"
+#include "host/sound/speaker_audio.hpp"
 
 #include <gtest/gtest.h>
 

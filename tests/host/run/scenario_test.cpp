@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/runner.hpp"
+#include "host/run/runner.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/run_stats.hpp"
+#include "host/window/run_stats.hpp"
 
 #include <sys/resource.h>
 #include <time.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "game/play/objects.hpp"
-#include "host/input_script.hpp"
+#include "host/run/input_script.hpp"
 
 namespace host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/key_names.hpp"
+#include "host/run/key_names.hpp"
 
 #include <gtest/gtest.h>
 

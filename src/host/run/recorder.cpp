@@ -1,10 +1,10 @@
-#include "host/recorder.hpp"
+#include "host/run/recorder.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-#include "host/key_names.hpp"
-#include "host/runner.hpp"
+#include "host/run/key_names.hpp"
+#include "host/run/runner.hpp"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/recorder.hpp"
+#include "host/run/recorder.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,9 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/input_script.hpp"
-#include "host/key_names.hpp"
-#include "host/runner.hpp"
+#include "host/run/input_script.hpp"
+#include "host/run/key_names.hpp"
+#include "host/run/runner.hpp"
 
 namespace {
 

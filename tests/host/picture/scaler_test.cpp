@@ -1,4 +1,4 @@
-#include "host/scaler.hpp"
+#include "host/picture/scaler.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "host/input_script.hpp"
+#include "host/run/input_script.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
-#include "host/key_names.hpp"
+#include "host/run/key_names.hpp"
 
 namespace host {
 namespace {

@@ -1,10 +1,10 @@
-#include "host/dump.hpp"
+#include "host/run/dump.hpp"
 
 #include <fstream>
 
 #include "game/frame/state_view.hpp"
 #include "game/play/objects.hpp"
-#include "host/palette.hpp"
+#include "host/picture/palette.hpp"
 #include "pc/pc.hpp"
 
 namespace host {

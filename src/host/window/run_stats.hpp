@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pacer.hpp"
+#include "host/run/pacer.hpp"
 
 namespace host {
 

@@ -1,10 +1,10 @@
-#include "host/input_script.hpp"
+#include "host/run/input_script.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "host/key_names.hpp"
+#include "host/run/key_names.hpp"
 
 namespace {
 

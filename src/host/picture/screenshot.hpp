@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/palette.hpp"
+#include "host/picture/palette.hpp"
 
 namespace host {
 

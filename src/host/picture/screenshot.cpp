@@ -1,4 +1,4 @@
-#include "host/screenshot.hpp"
+#include "host/picture/screenshot.hpp"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "host/pacer.hpp"
+#include "host/run/pacer.hpp"
 
 #include <gtest/gtest.h>
 

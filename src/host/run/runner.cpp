@@ -1,4 +1,4 @@
-#include "host/runner.hpp"
+#include "host/run/runner.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -7,8 +7,8 @@
 
 #include "game/assets/sprite_sheet.hpp"
 #include "game/frame/start_up.hpp"
-#include "host/dump.hpp"
-#include "host/screenshot.hpp"
+#include "host/run/dump.hpp"
+#include "host/picture/screenshot.hpp"
 
 namespace host {
 namespace {
