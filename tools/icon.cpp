@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/assets/sprites.hpp"
-#include "host/palette.hpp"
+#include "host/picture/palette.hpp"
 
 namespace {
 
