@@ -60,6 +60,11 @@ void count_extra_ship(ScoreUnits units) {
 }
 
 void show_high_score() {
-    draw_number(high_score, HIGH_SCORE_OFFSET);
+    // Mended fault: six digits from column 64 ran into the initials at column 74, which were
+    // printed over the last digit. They start one digit further left; shorter numbers stay put.
+    const ScreenOffset offset = high_score >= DIGIT_UNITS[0]
+                                    ? HIGH_SCORE_OFFSET - DIGIT_SPRITES[0]->width
+                                    : HIGH_SCORE_OFFSET;
+    draw_number(high_score, offset);
     print_text(initials_record);
 }

@@ -1,5 +1,6 @@
 #include "game/display/score.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "game/assets/sprites.hpp"
@@ -165,6 +166,38 @@ TEST_F(ScoreTest, TheHighScoreStandsAtTheRightWithItsInitialsBeside) {
     EXPECT_TRUE(blank(18, 0, 182, 80));
     EXPECT_TRUE(blank(4, 74, 6, 6));
     EXPECT_TRUE(blank(4, 70, 14, 4));
+}
+
+// Six digits would reach the initials' columns 74..79: they start two columns further left, and
+// every shorter high score stands where it always stood.
+TEST_F(ScoreTest, TheHighScoreAndTheInitialsNeverMeet) {
+    struct Case {
+        ScoreUnits value;
+        const char* digits;
+        uint8_t column;
+    };
+    constexpr Case kCases[] = {
+        {0, "0", 64},
+        {19999, "99995", 64},
+        {20000, "100000", 62},
+        {65535, "327675", 62},
+    };
+    std::copy_n("ABC", 4, initials_characters);
+    for (auto c : kCases) {
+        clear_screen();
+        high_score = c.value;
+        show_high_score();
+        // The initials' cells start on scan line 10, inside the digits' lines 4..16.
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(cell_shows(10, 74 + 2 * k, "ABC"[k], 3)) << c.value << " " << k;
+        }
+        for (size_t place = 0; place < std::string(c.digits).size(); ++place) {
+            const auto offset = static_cast<ScreenOffset>(at(4, c.column) + 2 * place);
+            EXPECT_TRUE(shows(DIGIT_SPRITES[c.digits[place] - '0'], offset))
+                << c.value << " digit " << place;
+        }
+        EXPECT_TRUE(blank(4, 0, 13, c.column)) << c.value;
+    }
 }
 
 }  // namespace
