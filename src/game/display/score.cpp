@@ -45,9 +45,14 @@ void draw_number(ScoreUnits value, ScreenOffset offset) {
 }
 
 void add_score(ScoreUnits units) {
-    state.score += units;  // wraps at 65,536 units
+    // Mended fault: past 65,535 units the score wrapped to a few units, and the shorter number
+    // left stale digits behind. It stops at the top instead, so it never falls, and only the
+    // units it really gained count toward an extra ship.
+    const auto room = static_cast<ScoreUnits>(MAX_SCORE_UNITS - state.score);
+    const ScoreUnits gained = units < room ? units : room;
+    state.score = static_cast<ScoreUnits>(state.score + gained);
     draw_number(state.score, SCORE_OFFSET);
-    count_extra_ship(units);
+    count_extra_ship(gained);
 }
 
 void count_extra_ship(ScoreUnits units) {

@@ -99,6 +99,30 @@ TEST_F(ScoreTest, AddScoreAddsRedrawsAndAddScoreZeroOnlyRedraws) {
     EXPECT_TRUE(shows_number("205", 0));
 }
 
+// The score stops at 65,535 units (327,675 points): it never falls, and only the units it
+// really gained count toward an extra ship.
+TEST_F(ScoreTest, TheScoreStopsAtItsHighestValue) {
+    struct Case {
+        ScoreUnits score, units;
+        ScoreUnits after, progress;
+    };
+    constexpr Case kCases[] = {
+        {65520, 15, 65535, 15},  // reaches the top exactly
+        {65530, 15, 65535, 5},   // 5 of the 15 fit
+        {65535, 180, 65535, 0},  // at the top already
+        {65535, 0, 65535, 0},
+    };
+    for (auto c : kCases) {
+        clear_screen();
+        state.score = c.score;
+        state.extra_ship_progress = 0;
+        add_score(c.units);
+        EXPECT_EQ(state.score, c.after) << c.score << " + " << c.units;
+        EXPECT_EQ(state.extra_ship_progress, c.progress) << c.score << " + " << c.units;
+        EXPECT_TRUE(shows_number(std::to_string(c.after * 5), 0)) << c.score << " + " << c.units;
+    }
+}
+
 class ExtraShipTest : public ScreenTest {
   protected:
     void SetUp() override {
@@ -137,6 +161,23 @@ TEST_F(ExtraShipTest, WithSixReservesBonusStillBlinksButNoSeventhShipComes) {
     EXPECT_GE(pc::ticks() - start, 18 * ticks_per_play(TUNE_EXTRA_SHIP));
     EXPECT_EQ(state.extra_ship_progress, 0);
     EXPECT_EQ(ship().count, 6);
+}
+
+TEST_F(ExtraShipTest, AtTheTopOfTheScoreOnlyTheUnitsGainedCountTowardAShip) {
+    // The last 5 units fit and complete the 2000; a later award gains nothing and wins nothing.
+    state.score = 65530;
+    state.extra_ship_progress = 1995;
+    add_score(15);
+    EXPECT_EQ(state.score, 65535);
+    EXPECT_EQ(state.extra_ship_progress, 0);
+    EXPECT_EQ(ship().count, 1);
+
+    state.extra_ship_progress = 1999;
+    const uint64_t start = pc::ticks();
+    add_score(15);
+    EXPECT_EQ(pc::ticks(), start);  // no "BONUS"
+    EXPECT_EQ(state.extra_ship_progress, 1999);
+    EXPECT_EQ(ship().count, 1);
 }
 
 TEST_F(ExtraShipTest, BelowTenThousandPointsNothingBlinks) {

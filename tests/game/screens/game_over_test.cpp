@@ -98,6 +98,24 @@ TEST_F(GameOverTest, OnlyAScoreAboveTheHighScoreIsANewHighScore) {
     }
 }
 
+TEST_F(GameOverTest, AScorePushedPastItsTopStillBeatsALowerHighScore) {
+    end_of_game(65530, 65000);
+    add_score(180);
+    demo_mode = 1;
+    state.toggled_controls = CTL_QUIET;
+    game_over_screen();
+    EXPECT_EQ(high_score, 65535);
+    EXPECT_TRUE(new_high_score_shown());
+
+    end_of_game(65535, 65535);  // the top against the top: no new high score
+    add_score(15);
+    state.toggled_controls = CTL_QUIET;
+    demo_mode = 1;
+    game_over_screen();
+    EXPECT_EQ(high_score, 65535);
+    EXPECT_TRUE(game_over_shown());
+}
+
 TEST_F(GameOverTest, GameOverBlinksThreePhasesOfTheTuneAndStays4100TicksAfterTheThird) {
     end_of_game(5, 5);
     struct Change {
