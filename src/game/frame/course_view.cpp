@@ -14,6 +14,12 @@
 
 namespace {
 
+// The tables cannot show a change to the game's code that changes its course: raise this with
+// every such change (the golden runs tell when one did), so that older recordings are refused.
+// 2: the high-score entry, the score's top, the landing tune, the saucer's first draw and the
+// ticks of a BIOS call mended.
+constexpr int64_t COURSE_REVISION = 2;
+
 uint8_t level_in_force() {
     for (size_t row = 0; row < SKILL_TABLE.size(); ++row) {
         const SkillParameters& p = SKILL_TABLE[row];
@@ -70,6 +76,7 @@ GameSummary game_summary() {
 }
 
 void visit_course_tables(VariableVisitor& v) {
+    v.number("COURSE_REVISION", COURSE_REVISION);
     for (const SkillParameters& p : SKILL_TABLE) {
         const uint16_t row[6] = {p.ships_per_game, p.ship_step_delay,    p.bomb_step_delay,
                                  p.bomb_drop_mask, p.missile_step_delay, p.formation_min_delay};
