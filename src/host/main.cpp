@@ -6,6 +6,7 @@
 #include "host/keep/settings.hpp"
 #include "host/options.hpp"
 #include "host/run/runner.hpp"
+#include "host/run/verify.hpp"
 #ifdef FORMATION_HOST_SDL
 #include "host/window/window.hpp"
 #endif
@@ -26,9 +27,11 @@ int main(int argc, char** argv) {
     }
     // A headless run reads only the settings file its command line names, and only to check it.
     std::optional<std::string> settings_path;
+    const bool window = !options.headless && options.sprite_sheet_path.empty() &&
+                        options.verify_path.empty();
     if (!options.config_path.empty()) {
         settings_path = options.config_path;
-    } else if (!options.headless && options.sprite_sheet_path.empty()) {
+    } else if (window) {
         settings_path = host::default_settings_path(host::process_environment());
     }
     if (settings_path) {
@@ -38,9 +41,10 @@ int main(int argc, char** argv) {
             host::report(error);
             return host::EXIT_BAD_USAGE;
         }
-        if (!options.headless) host::apply_settings(*settings, options);
+        if (window) host::apply_settings(*settings, options);
     }
     if (!options.sprite_sheet_path.empty()) return host::run_sprite_sheet(options);
+    if (!options.verify_path.empty()) return host::run_verify(options);
     if (options.headless) return host::run_headless(options);
 #ifdef FORMATION_HOST_SDL
     return host::run_window(options);

@@ -20,10 +20,10 @@ struct KeptScore {
 constexpr uint32_t POINTS_PER_UNIT = 5;
 constexpr uint32_t MAX_POINTS = 65535 * POINTS_PER_UNIT;  // the game's score is 16 bits of units
 
-// What the initials entry can store: any character the BIOS gives (0..127) except Backspace (8)
-// and Enter (13), which the entry acts on instead.
+// What the initials entry can store: the printable characters the BIOS gives, 32..127 (it takes
+// a control character as a blank).
 constexpr bool storable_initial(unsigned char c) {
-    return c < 0x80 && c != 8 && c != 13;
+    return c >= 0x20 && c < 0x80;
 }
 
 // {"format": "formation-scores", "version": 1, "high_score": POINTS, "initials": "ABC"}. A file

@@ -35,13 +35,13 @@ TEST(Scores, AFileOfTheFormatIsRead) {
 }
 
 TEST(Scores, WhatIsWrittenReadsBackTheSame) {
-    // Every kind of initial the entry can store: a blank, a control character, 0, the top of
-    // the range, quotes and backslashes.
+    // Every kind of initial the entry can store: blanks, the top of the range, quotes and
+    // backslashes.
     const host::KeptScore cases[] = {
         score(0, "   "),
         score(65535, "QVZ"),
         score(1, "a\"\\"),
-        host::KeptScore{200, {'\0', '\x7f', '\x03'}},
+        host::KeptScore{200, {' ', '\x7f', '~'}},
     };
     for (const host::KeptScore& kept : cases) {
         std::string error;
@@ -88,6 +88,8 @@ TEST(Scores, AFileThatIsNotExactlyTheFormatIsRefusedWithItsFault) {
         {R"({"format": "formation-scores", "version": 1, "high_score": 5, "initials": "ABCD"})",
          "\"initials\" \"ABCD\" are not three characters"},
         {R"({"format": "formation-scores", "version": 1, "high_score": 5, "initials": "A\rB"})",
+         "are not three characters the initials entry can store"},
+        {R"({"format": "formation-scores", "version": 1, "high_score": 5, "initials": "\u0000AB"})",
          "are not three characters the initials entry can store"},
         {R"({"format": "formation-scores", "version": 1, "high_score": 5, "initials": "\u00e9AB"})",
          "are not three characters"},
