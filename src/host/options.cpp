@@ -13,7 +13,7 @@ constexpr const char* DESCRIPTION =
 Runs:
   formation [--scale N] [--fullscreen] [--volume N] [--seed N] [--record FILE]
             [--config FILE] [--scores FILE | --no-scores]                play in a window
-  formation --headless [--seed N] [--input FILE] [--ticks N]
+  formation --headless [--seed N] [--input FILE] [--ticks N] [--scores FILE] [--config FILE]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --verify FILE [--json] [--force]           tell the games a recording holds
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
@@ -38,6 +38,8 @@ constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to 
                   modifier goes down before the key and up after it); any other key by its make
                   code in hex, Scan:3B, or Scan:E0:1D with the 0xE0 prefix. Names ignore case. A line
                   "seed N" does what --seed N does; --seed on the command line wins over it.
+                  A line "high-score POINTS HEX" starts from that high score, HEX its initials'
+                  three bytes (414243 for ABC), as --record writes it; --scores wins over it.
                   Key events reach the keyboard controller at tick boundaries, so a tick number
                   places an event exactly and a recorded game replays exactly. A bad line is an
                   error that names the line; nothing runs.
