@@ -241,6 +241,12 @@ std::string format_scores(const KeptScore& score) {
 
 ScoresFile read_scores_file(const std::string& path) {
     ScoresFile file;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        file.state = ScoresFile::State::unreadable;
+        file.message = path + ": a folder, not a scores file";
+        return file;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int saved = errno;

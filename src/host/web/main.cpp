@@ -20,6 +20,7 @@ struct PagePlan {
     std::vector<host::KeyEvent> events;
     std::optional<uint16_t> seed;
     std::optional<uint64_t> ticks;
+    std::optional<host::KeptScore> high_score;  // a recording's high-score line
 };
 
 std::optional<PagePlan> read_plan(std::string& error) {
@@ -35,6 +36,7 @@ std::optional<PagePlan> read_plan(std::string& error) {
         }
         plan.events = std::move(script->events);
         plan.seed = script->seed;
+        plan.high_score = script->high_score;
     }
     std::string seed = host::web::page::option("seed");
     if (!seed.empty()) {
@@ -76,6 +78,10 @@ int main() {
         // A boot loads the program afresh: nothing of the last run's variables stays.
         load_game_variables();
         pc::power_on(start_count);
+        // The first boot only: the high score a recording started from, as the headless run.
+        if (plan->high_score)
+            keep_high_score(plan->high_score->units, plan->high_score->initials.data());
+        plan->high_score.reset();
         pc::set_host(&web_host);
         pc::set_speaker_sink(web_host.speaker());
         try {

@@ -165,6 +165,8 @@ TEST(Settings, WriteConfigNeverReplacesAFile) {
     EXPECT_TRUE(host::read_settings_file((dir / "none.toml").string(), true, error));
     EXPECT_FALSE(host::read_settings_file((dir / "none.toml").string(), false, error));
     EXPECT_NE(error.find("none.toml"), std::string::npos) << error;
+    EXPECT_FALSE(host::read_settings_file(dir.string(), false, error));
+    EXPECT_NE(error.find("a folder"), std::string::npos) << error;
     fs::remove_all(dir);
 }
 
