@@ -293,6 +293,10 @@
   const SCORES_KEY = "formation.scores";
   const SCORES_VERSION = 1;
   const notice = document.getElementById("notice");
+  notice.addEventListener("click", () => {
+    // Read: on a touch screen it lies over the picture.
+    if (document.documentElement.classList.contains("touch")) notice.hidden = true;
+  });
 
   function tell(text) {
     console.warn("formation: " + text);
