@@ -39,7 +39,7 @@ void watch_high_score(HighScoreWatch& watch) {
         watch = HighScoreWatch{true, now, false, false};
         return;
     }
-    if (!(now == watch.seen)) {
+    if (now != watch.seen) {
         watch.seen = now;
         watch.changed = true;
     }
