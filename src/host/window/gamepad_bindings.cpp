@@ -9,32 +9,15 @@ namespace host {
 namespace {
 
 // In SDL's order of SDL_GameControllerButton and SDL_GameControllerAxis.
+// clang-format off
 constexpr std::array<std::string_view, PAD_BUTTON_COUNT> BUTTON_NAMES{
-    "a",
-    "b",
-    "x",
-    "y",
-    "back",
-    "guide",
-    "start",
-    "leftstick",
-    "rightstick",
-    "leftshoulder",
-    "rightshoulder",
-    "dpup",
-    "dpdown",
-    "dpleft",
-    "dpright",
-    "misc1",
-    "paddle1",
-    "paddle2",
-    "paddle3",
-    "paddle4",
-    "touchpad",
+    "a", "b", "x", "y", "back", "guide", "start", "leftstick", "rightstick", "leftshoulder",
+    "rightshoulder", "dpup", "dpdown", "dpleft", "dpright", "misc1", "paddle1", "paddle2",
+    "paddle3", "paddle4", "touchpad",
 };
+// clang-format on
 constexpr std::array<std::string_view, PAD_AXIS_COUNT> AXIS_NAMES{
-    "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger",
-};
+    "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
 
 constexpr std::string_view LEVEL_STEP = "LevelStep";
 constexpr std::string_view NOTHING = "None";

@@ -42,8 +42,8 @@ int pad_axis_direction(int previous, int value);
 
 // ---- The bindings ------------------------------------------------------------------------------
 // What a control does: nothing, hold a PC key while it is held, or press the next skill level's
-// digit (1, 2, 3, 4, 5, then 1 again; one step a press), so that a player can choose any level
-// at the menu without a keyboard.
+// digit (1, 2, 3, 4, 5, then 1 again; one step a press), so that a player without a keyboard can
+// start a game at any level (a digit at the skill menu starts one at once).
 struct PadAction {
     enum class Kind : uint8_t { none, key, level_step };
     Kind kind = Kind::none;
