@@ -10,6 +10,7 @@
 #include "game/frame/start_up.hpp"
 #include "host/run/input_script.hpp"
 #include "host/run/runner.hpp"
+#include "host/web/kept_score.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"
@@ -20,6 +21,9 @@ struct PagePlan {
     std::vector<host::KeyEvent> events;
     std::optional<uint16_t> seed;
     std::optional<uint64_t> ticks;
+    // A URL with a seed or an input script replays a run as the headless runner makes it, so
+    // the game starts without the high score kept in the browser.
+    bool replay = false;
     std::optional<host::KeptScore> high_score;  // a recording's high-score line
 };
 
@@ -47,6 +51,7 @@ std::optional<PagePlan> read_plan(std::string& error) {
         }
         plan.seed = static_cast<uint16_t>(*value);
     }
+    plan.replay = !input.empty() || !seed.empty();
     std::string ticks = host::web::page::option("ticks");
     if (!ticks.empty()) {
         plan.ticks = host::parse_unsigned(ticks, UINT64_MAX);
@@ -77,6 +82,11 @@ int main() {
     for (bool running = true; running;) {
         // A boot loads the program afresh: nothing of the last run's variables stays.
         load_game_variables();
+        if (!plan->replay) {
+            if (std::optional<host::web::page::KeptHighScore> kept =
+                    host::web::page::kept_high_score())
+                host::web::apply_kept_high_score(kept->units, kept->initials.data());
+        }
         pc::power_on(start_count);
         // The first boot only: the high score a recording started from, as the headless run.
         if (plan->high_score)

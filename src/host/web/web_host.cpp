@@ -41,6 +41,7 @@ void WebHost::pump_input(uint64_t tick) {
     if (last_tick_ && tick >= *last_tick_) throw pc::MachineHalt{};
     script_.deliver_due(tick);
     take_page_keys();
+    watch_high_score(high_score_watch_);
 }
 
 void WebHost::take_page_keys() {
@@ -78,6 +79,8 @@ void WebHost::wait_until(uint64_t cycles) {
 }
 
 void WebHost::restarted() {
+    // The next boot starts from the high score the page keeps.
+    high_score_watch_ = HighScoreWatch{};
     shown_ = false;
     frame_due_ = false;
 }

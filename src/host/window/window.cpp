@@ -21,6 +21,7 @@
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
 #include "host/picture/palette.hpp"
+#include "host/window/gamepad.hpp"
 #include "host/window/run_stats.hpp"
 #include "host/run/runner.hpp"
 #include "host/picture/scaler.hpp"
@@ -102,6 +103,7 @@ class WindowHost : public pc::HostPort {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        gamepads_.start();
         return true;
     }
 
@@ -162,6 +164,7 @@ class WindowHost : public pc::HostPort {
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         control_.release_all();
                         host_keys_.reset();
+                        gamepads_.forget_held();
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN:
@@ -180,6 +183,7 @@ class WindowHost : public pc::HostPort {
                 }
                 break;
             default:
+                gamepads_.handle(event);  // the SDL_CONTROLLER* events
                 break;
         }
     }
@@ -347,6 +351,7 @@ class WindowHost : public pc::HostPort {
     RunControl& control_;
     SpeakerQueue* audio_;
     RunStats* stats_;
+    Gamepads gamepads_{control_};
     SDL_Window* window_ = nullptr;
     bool hidden_ = false;
     Pacer::Clock::time_point last_pump_{};  // minimised or hidden: no frames drawn
