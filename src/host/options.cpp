@@ -83,7 +83,8 @@ Settings and saved scores:
   [window] scale (0, fill the window), fullscreen (false), scaling ("sharp"),
   pause_on_focus_loss (true), screenshot_folder ("", the current folder); [sound] volume
   (80, of 0..100); [keys] host keys by SDL's names played as PC keys by the script's names
-  (W = "Up"). The command line wins over the file. A bad file is an error that names its line
+  (W = "Up"); [gamepad] controllers' controls by SDL's names played as PC keys (a = "Space").
+  The command line wins over the file. A bad file is an error that names its line
   (exit status 2); nothing runs. A --headless run reads settings only from --config, and they
   change nothing in it.
   --write-config FILE  writes every setting with its default and a comment ("-" standard
@@ -268,6 +269,7 @@ void apply_settings(const Settings& settings, Options& options) {
     options.pause_on_focus_loss = settings.pause_on_focus_loss;
     options.screenshot_folder = settings.screenshot_folder;
     options.key_bindings = settings.bindings;
+    options.pad_bindings = settings.gamepad;
 }
 
 }  // namespace host

@@ -37,6 +37,7 @@ struct Options {
     bool pause_on_focus_loss = true;
     std::string screenshot_folder;  // "" the current folder
     std::vector<KeyBinding> key_bindings;
+    PadBindings pad_bindings = PadBindings::defaults();
 };
 
 // Either options to run with, or an exit: status 0 with the help or version text for standard

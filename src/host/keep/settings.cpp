@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <toml++/toml.h>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -291,6 +292,37 @@ void read_keys(Checker& check, const toml::table& table, Settings& settings) {
     }
 }
 
+void read_gamepad(Checker& check, const toml::table& table, Settings& settings) {
+    std::vector<int> bound;
+    for (auto&& [key, node] : table) {
+        const std::string control(key.str());
+        const std::optional<int> index = pad_control_named(control);
+        if (!index) {
+            check.fail(key.source(), "[gamepad] \"" + control +
+                                         "\" is not a controller's control (SDL's names: a, b, x, "
+                                         "y, start, back, dpleft, leftx-, lefttrigger, ...)");
+            return;
+        }
+        if (std::find(bound.begin(), bound.end(), *index) != bound.end()) {
+            check.fail(key.source(), "[gamepad] " + control + " is bound twice");
+            return;
+        }
+        bound.push_back(*index);
+        const auto* action = node.as_string();
+        if (action == nullptr) {
+            check.fail(node.source(), "[gamepad] " + control +
+                                          " must name a PC key in quotes, \"LevelStep\" or "
+                                          "\"None\"");
+            return;
+        }
+        std::string error;
+        if (!settings.gamepad.bind(control, action->get(), error)) {
+            check.fail(node.source(), "[gamepad] " + control + ": " + error);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<int> host_key_usage(std::string_view name) {
@@ -325,10 +357,11 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
     Checker check(name);
     for (auto&& [key, node] : document) {
         const toml::table* table = node.as_table();
-        const bool known = key == "window" || key == "sound" || key == "keys";
+        const bool known = key == "window" || key == "sound" || key == "keys" || key == "gamepad";
         if (!known) {
-            check.fail(key.source(), "unknown section \"" + std::string(key.str()) +
-                                         "\" (the sections are [window], [sound] and [keys])");
+            check.fail(key.source(),
+                       "unknown section \"" + std::string(key.str()) +
+                           "\" (the sections are [window], [sound], [keys] and [gamepad])");
         } else if (table == nullptr) {
             check.fail(node.source(), "\"" + std::string(key.str()) + "\" must be a section, [" +
                                           std::string(key.str()) + "]");
@@ -336,6 +369,8 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
             read_window(check, *table, settings);
         } else if (key == "sound") {
             read_sound(check, *table, settings);
+        } else if (key == "gamepad") {
+            read_gamepad(check, *table, settings);
         } else {
             read_keys(check, *table, settings);
         }
@@ -375,6 +410,21 @@ volume = 80
 # A = "Left"
 # S = "Down"
 # D = "Right"
+
+[gamepad]
+# Game controllers' controls, by SDL's names (a, b, x, y, back, start, leftshoulder,
+# rightshoulder, dpup, dpdown, dpleft, dpright, leftx-, leftx+, lefty-, lefty+, lefttrigger,
+# righttrigger, ...), played as PC keys by the input script's names, "LevelStep" (the next skill
+# level's digit, to start a game at any level) or "None". Those not named keep their defaults:
+# a = "Space"
+# start = "Enter"
+# back = "Esc"
+# b = "Y"
+# x = "N"
+# y = "Q"
+# leftshoulder = "ScrollLock"
+# rightshoulder = "LevelStep"
+# dpleft = "Left"
 )";
 }
 

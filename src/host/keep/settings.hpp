@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/window/gamepad_bindings.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -30,6 +31,8 @@ struct Settings {
     int volume = DEFAULT_VOLUME;  // 0..100
     // [keys]
     std::vector<KeyBinding> bindings;
+    // [gamepad]: the game controllers' defaults, changed control by control
+    PadBindings gamepad = PadBindings::defaults();
 };
 
 // A bad file (syntax, an unknown section or setting, a value out of range or of the wrong type,

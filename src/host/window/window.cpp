@@ -351,7 +351,7 @@ class WindowHost : public pc::HostPort {
     RunControl& control_;
     SpeakerQueue* audio_;
     RunStats* stats_;
-    Gamepads gamepads_{control_};
+    Gamepads gamepads_{control_, options_.pad_bindings};
     SDL_Window* window_ = nullptr;
     bool hidden_ = false;
     Pacer::Clock::time_point last_pump_{};  // minimised or hidden: no frames drawn

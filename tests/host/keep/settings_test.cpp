@@ -43,6 +43,11 @@ volume = 0
 W = "Up"
 "Left Ctrl" = "Space"
 "keypad 8" = "scan:3b"
+
+[gamepad]
+x = "Space"
+"leftx-" = "A"
+start = "None"
 )",
                    error);
     ASSERT_TRUE(s) << error;
@@ -57,6 +62,15 @@ W = "Up"
     EXPECT_EQ(code(host::bound_pc_key(s->bindings, 224)), code({0x39, false}));  // left Ctrl
     // Names without regard to case, on both sides.
     EXPECT_EQ(code(host::bound_pc_key(s->bindings, 96)), code({0x3B, false}));  // keypad 8
+    // The controllers: the controls named change, the others keep their defaults.
+    const host::PadAction& x = s->gamepad.action(*host::pad_control_named("x"));
+    EXPECT_EQ(x.kind, host::PadAction::Kind::key);
+    EXPECT_EQ(code(x.key), code({0x39, false}));
+    EXPECT_EQ(code(s->gamepad.action(*host::pad_control_named("leftx-")).key), code({0x1E, false}));
+    EXPECT_EQ(s->gamepad.action(*host::pad_control_named("start")).kind,
+              host::PadAction::Kind::none);
+    const host::PadAction& a = s->gamepad.action(*host::pad_control_named("a"));
+    EXPECT_EQ(code(a.key), code({0x39, false}));  // a's default, Space
 }
 
 TEST(Settings, TheWrittenDefaultsReadBackAsTheDefaults) {
@@ -73,7 +87,9 @@ TEST(Settings, TheWrittenDefaultsReadBackAsTheDefaults) {
     EXPECT_TRUE(s->bindings.empty());
     // The commented-out example binds what it says once the comments go.
     std::string uncommented = host::default_settings_text();
-    for (const char* line : {"# W = ", "# A = ", "# S = ", "# D = "})
+    for (const char* line :
+         {"# W = ", "# A = ", "# S = ", "# D = ", "# a = ", "# start = ", "# back = ", "# b = ",
+          "# x = ", "# y = ", "# leftshoulder = ", "# rightshoulder = ", "# dpleft = "})
         uncommented.replace(uncommented.find(line), 2, "");
     s = parse(uncommented, error);
     ASSERT_TRUE(s) << error;
@@ -120,6 +136,10 @@ TEST(Settings, EveryKindOfFaultNamesTheFileAndItsLine) {
         {"[keys]\nF11 = \"Up\"\n", "f.toml:2: [keys] F11 is the window's own key (full screen)"},
         {"[keys]\nF9 = \"Up\"\n", "f.toml:2: [keys] F9 is the window's own key (volume down)"},
         {"[keys]\nW = \"Up\"\nw = \"Down\"\n", "f.toml:3: [keys] w is bound twice"},
+        {"[gamepad]\nzz = \"Up\"\n", "f.toml:2: [gamepad] \"zz\" is not a controller's control"},
+        {"[gamepad]\n\nx = \"Jump\"\n", "f.toml:3: [gamepad] x: "},
+        {"[gamepad]\nx = 1\n", "f.toml:2: [gamepad] x must name a PC key"},
+        {"[gamepad]\nx = \"Up\"\nX = \"Down\"\n", "f.toml:2: [gamepad] x is bound twice"},
     };
     for (const Case& c : cases) {
         std::string error;
