@@ -73,15 +73,34 @@ closed); 2 for a bad option or input line, or no display; 1 when an output (the 
 cannot be written.)";
 
 std::optional<Options> validate(const std::string& seed, const std::string& ticks,
-                                const std::string& scale, Options options, std::string& error) {
-    if (options.headless && (!scale.empty() || options.fullscreen)) {
-        error = std::string(options.fullscreen ? "--fullscreen" : "--scale") +
-                " is a window option; a --headless run has no window";
+                                const std::string& scale, const std::string& scaling,
+                                bool no_focus_pause, Options options, std::string& error) {
+    const char* window_option = !scale.empty()                      ? "--scale"
+                                : options.fullscreen                ? "--fullscreen"
+                                : !scaling.empty()                  ? "--scaling"
+                                : no_focus_pause                    ? "--no-focus-pause"
+                                : !options.screenshot_folder.empty() ? "--screenshot-folder"
+                                                                    : nullptr;
+    if (options.headless && window_option != nullptr) {
+        error = std::string(window_option) + " is a window option; a --headless run has no window";
         return std::nullopt;
+    }
+    options.pause_on_focus_loss = !no_focus_pause;
+    if (!scaling.empty()) {
+        if (scaling == "sharp") {
+            options.scaling = Scaling::sharp;
+        } else if (scaling == "nearest") {
+            options.scaling = Scaling::nearest;
+        } else if (scaling == "integer") {
+            options.scaling = Scaling::integer;
+        } else {
+            error = "--scaling: \"" + scaling + "\" is not sharp, nearest or integer";
+            return std::nullopt;
+        }
     }
     if (!options.sprite_sheet_path.empty()) {
         const bool alone = !options.headless && seed.empty() && ticks.empty() && scale.empty() &&
-                           !options.fullscreen && options.input_path.empty() &&
+                           !options.fullscreen && window_option == nullptr && options.input_path.empty() &&
                            options.screenshot_path.empty() && options.dump_path.empty() &&
                            options.speaker_log_path.empty() && options.record_path.empty();
         if (!alone) {
@@ -123,7 +142,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     app.get_formatter()->column_width(26);
 
     Options options;
-    std::string seed, ticks, scale;
+    std::string seed, ticks, scale, scaling;
+    bool no_focus_pause = false;
     app.add_flag("--headless", options.headless,
                  "run without a window or sound, as fast as possible");
     app.add_option("--seed", seed, "random_state right after seeding")->type_name("N");
@@ -146,6 +166,15 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "window: integer scaling, each pixel N wide and 1.2 N high (320N x 240N)")
         ->type_name("N");
     app.add_flag("--fullscreen", options.fullscreen, "window: start full screen");
+    app.add_option("--scaling", scaling,
+                   "window: sharp (default: whole pixels, one smoothed line at each seam), "
+                   "nearest, or integer (whole host pixels only, black bars)")
+        ->type_name("MODE");
+    app.add_flag("--no-focus-pause", no_focus_pause,
+                 "window: keep running when the window loses the focus");
+    app.add_option("--screenshot-folder", options.screenshot_folder,
+                   "window: where F12 saves (default $XDG_DATA_HOME/formation/screenshots)")
+        ->type_name("DIR");
 
     ParsedCommandLine result;
     try {
@@ -161,7 +190,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         return result;
     }
     std::string error;
-    result.options = validate(seed, ticks, scale, options, error);
+    result.options = validate(seed, ticks, scale, scaling, no_focus_pause, options, error);
     if (!result.options) {
         result.text = "formation: " + error;
         result.exit_status = EXIT_BAD_USAGE;

@@ -6,6 +6,8 @@
 
 namespace host {
 
+enum class Scaling { sharp, nearest, integer };
+
 struct Options {
     bool headless = false;
     std::optional<uint16_t> seed;   // random_state right after seeding
@@ -18,6 +20,11 @@ struct Options {
     std::string sprite_sheet_path;  // draw the sprite sheet into this PNG instead of playing
     int scale = 0;                  // 0: fill the window at 4:3
     bool fullscreen = false;
+    // How the window scales the picture: whole pixels first, then one smoothed row or column at
+    // each seam (even lines at every size); plain nearest neighbour; or whole host pixels only.
+    Scaling scaling = Scaling::sharp;
+    bool pause_on_focus_loss = true;  // emulated time stops while the window has lost the focus
+    std::string screenshot_folder;    // F12's folder; "" for $XDG_DATA_HOME/formation/screenshots
 };
 
 // Either options to run with, or an exit: status 0 with the help text for standard output, or
