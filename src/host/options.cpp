@@ -75,12 +75,12 @@ cannot be written.)";
 std::optional<Options> validate(const std::string& seed, const std::string& ticks,
                                 const std::string& scale, const std::string& scaling,
                                 bool no_focus_pause, Options options, std::string& error) {
-    const char* window_option = !scale.empty()                      ? "--scale"
-                                : options.fullscreen                ? "--fullscreen"
-                                : !scaling.empty()                  ? "--scaling"
-                                : no_focus_pause                    ? "--no-focus-pause"
+    const char* window_option = !scale.empty()                       ? "--scale"
+                                : options.fullscreen                 ? "--fullscreen"
+                                : !scaling.empty()                   ? "--scaling"
+                                : no_focus_pause                     ? "--no-focus-pause"
                                 : !options.screenshot_folder.empty() ? "--screenshot-folder"
-                                                                    : nullptr;
+                                                                     : nullptr;
     if (options.headless && window_option != nullptr) {
         error = std::string(window_option) + " is a window option; a --headless run has no window";
         return std::nullopt;
@@ -100,9 +100,10 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
     }
     if (!options.sprite_sheet_path.empty()) {
         const bool alone = !options.headless && seed.empty() && ticks.empty() && scale.empty() &&
-                           !options.fullscreen && window_option == nullptr && options.input_path.empty() &&
-                           options.screenshot_path.empty() && options.dump_path.empty() &&
-                           options.speaker_log_path.empty() && options.record_path.empty();
+                           !options.fullscreen && window_option == nullptr &&
+                           options.input_path.empty() && options.screenshot_path.empty() &&
+                           options.dump_path.empty() && options.speaker_log_path.empty() &&
+                           options.record_path.empty();
         if (!alone) {
             error = "--sprite-sheet runs no game: give it alone";
             return std::nullopt;

@@ -6,6 +6,7 @@
 #include "game/assets/tunes.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
+#include "game/machine/keyboard.hpp"
 
 namespace {
 
@@ -103,4 +104,22 @@ void visit_object(const GameObject& o, VariableVisitor& v) {
     v.number("count", o.count);
     v.number("steps", o.steps);
     v.number("link", o.link);
+}
+
+GameStatus game_status() {
+    int level = 0;
+    for (size_t i = 0; i < SKILL_TABLE.size(); ++i) {
+        const SkillParameters& row = SKILL_TABLE[i];
+        if (row.ships_per_game == skill.ships_per_game &&
+            row.ship_step_delay == skill.ship_step_delay &&
+            row.bomb_step_delay == skill.bomb_step_delay &&
+            row.bomb_drop_mask == skill.bomb_drop_mask &&
+            row.missile_step_delay == skill.missile_step_delay &&
+            row.formation_min_delay == skill.formation_min_delay) {
+            level = static_cast<int>(i) + 1;
+            break;
+        }
+    }
+    return {(state.toggled_controls & CTL_PAUSE) != 0, (state.toggled_controls & CTL_QUIET) != 0,
+            level};
 }

@@ -19,3 +19,13 @@ void visit_run_variables(VariableVisitor& visitor);  // the variables that outli
 void visit_skill(VariableVisitor& visitor);          // the SkillParameters in force
 // One ObjectTable record; its frame as the sprite's name and its frame number (1-based).
 void visit_object(const GameObject& object, VariableVisitor& visitor);
+
+// What a window's title says of the game, read only: the pause and the quiet toggles, the level
+// whose parameters are in force (1..5; 0 if none matches).
+struct GameStatus {
+    bool paused;
+    bool quiet;
+    int level;
+    bool operator==(const GameStatus&) const = default;
+};
+GameStatus game_status();

@@ -72,9 +72,8 @@ namespace {
 // [begin, begin + size).
 std::pair<int, int> showing(const std::vector<AxisStep>& steps, int begin, int size) {
     auto last_used = [](const AxisStep& s) { return s.index + (s.weight > 0 ? 1 : 0); };
-    auto first = std::partition_point(steps.begin(), steps.end(), [&](const AxisStep& s) {
-        return last_used(s) < begin;
-    });
+    auto first = std::partition_point(steps.begin(), steps.end(),
+                                      [&](const AxisStep& s) { return last_used(s) < begin; });
     auto end = std::partition_point(first, steps.end(),
                                     [&](const AxisStep& s) { return s.index < begin + size; });
     return {static_cast<int>(first - steps.begin()), static_cast<int>(end - steps.begin())};

@@ -32,8 +32,8 @@ inline uint32_t blend_pixels(uint32_t p, uint32_t q, int weight) {
     const uint32_t w = static_cast<uint32_t>(weight);
     const uint32_t v = static_cast<uint32_t>(BLEND_ONE) - w;
     const uint32_t even = (((p & 0x00FF00FFu) * v + (q & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    const uint32_t odd = ((((p >> 8) & 0x00FF00FFu) * v + ((q >> 8) & 0x00FF00FFu) * w) >> 8) &
-                         0x00FF00FFu;
+    const uint32_t odd =
+        ((((p >> 8) & 0x00FF00FFu) * v + ((q >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
     return even | odd << 8;
 }
 
@@ -46,8 +46,8 @@ class SharpScaler {
               int dest_height, int dest_pitch, Rect where, uint32_t border);
     // As scale_picture_part: redraws every destination pixel that shows (wholly or in a blend)
     // a source pixel of `changed`, and returns the rectangle written.
-    Rect draw_part(const uint32_t* source, int width, int height, uint32_t* dest,
-                   int dest_width, int dest_height, int dest_pitch, Rect where, Rect changed);
+    Rect draw_part(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,
+                   int dest_height, int dest_pitch, Rect where, Rect changed);
 
   private:
     void prepare(int width, int height, Rect where);
@@ -78,13 +78,13 @@ struct PictureScaler {
         scale_picture(source, width, height, dest, dest_width, dest_height, dest_pitch, where,
                       border);
     }
-    Rect draw_part(const uint32_t* source, int width, int height, uint32_t* dest,
-                   int dest_width, int dest_height, int dest_pitch, Rect where, Rect changed) {
+    Rect draw_part(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,
+                   int dest_height, int dest_pitch, Rect where, Rect changed) {
         if (mode == Scaling::sharp)
-            return sharp.draw_part(source, width, height, dest, dest_width, dest_height,
-                                   dest_pitch, where, changed);
-        return scale_picture_part(source, width, height, dest, dest_width, dest_height,
-                                  dest_pitch, where, changed);
+            return sharp.draw_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
+                                   where, changed);
+        return scale_picture_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
+                                  where, changed);
     }
 };
 

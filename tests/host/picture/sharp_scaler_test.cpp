@@ -86,10 +86,10 @@ TEST(SharpScaler, APartRedrawnMatchesAFullRedraw) {
         host::Rect changed;
     };
     constexpr Case cases[] = {
-        {960, 720, {64, 40, 16, 4}},    {960, 720, {0, 0, 320, 200}},
-        {960, 720, {316, 196, 4, 4}},   {1280, 1024, {0, 0, 4, 4}},
-        {1920, 1080, {100, 7, 48, 9}},  {1920, 1080, {319, 199, 1, 1}},
-        {1000, 750, {13, 101, 1, 1}},   {333, 250, {200, 100, 4, 4}},
+        {960, 720, {64, 40, 16, 4}},   {960, 720, {0, 0, 320, 200}},
+        {960, 720, {316, 196, 4, 4}},  {1280, 1024, {0, 0, 4, 4}},
+        {1920, 1080, {100, 7, 48, 9}}, {1920, 1080, {319, 199, 1, 1}},
+        {1000, 750, {13, 101, 1, 1}},  {333, 250, {200, 100, 4, 4}},
         {200, 150, {40, 40, 40, 40}},  // smaller than the source
     };
     std::mt19937 random(7);
@@ -104,14 +104,13 @@ TEST(SharpScaler, APartRedrawnMatchesAFullRedraw) {
         const size_t size = static_cast<size_t>(c.dest_width) * c.dest_height;
         std::vector<uint32_t> full(size), part(size);
         host::SharpScaler fresh, kept;
-        fresh.draw(after.data(), 320, 200, full.data(), c.dest_width, c.dest_height,
-                   c.dest_width, where, 7);
-        kept.draw(before.data(), 320, 200, part.data(), c.dest_width, c.dest_height,
-                  c.dest_width, where, 7);
+        fresh.draw(after.data(), 320, 200, full.data(), c.dest_width, c.dest_height, c.dest_width,
+                   where, 7);
+        kept.draw(before.data(), 320, 200, part.data(), c.dest_width, c.dest_height, c.dest_width,
+                  where, 7);
         const std::vector<uint32_t> old = part;
-        const host::Rect drawn = kept.draw_part(after.data(), 320, 200, part.data(),
-                                                c.dest_width, c.dest_height, c.dest_width,
-                                                where, c.changed);
+        const host::Rect drawn = kept.draw_part(after.data(), 320, 200, part.data(), c.dest_width,
+                                                c.dest_height, c.dest_width, where, c.changed);
         EXPECT_EQ(part, full) << c.dest_width << "x" << c.dest_height << " at " << c.changed.x
                               << "," << c.changed.y;
         for (int y = 0; y < c.dest_height; ++y) {
@@ -158,12 +157,12 @@ TEST(Scaler, IntegerModeUsesWholeHostPixelsNearestFourToThree) {
         host::Rect rect;
     };
     constexpr Case cases[] = {
-        {960, 720, {0, 60, 960, 600}},       // 3 x 3: nothing closer fits
-        {1280, 1024, {0, 12, 1280, 1000}},   // 4 x 5
+        {960, 720, {0, 60, 960, 600}},        // 3 x 3: nothing closer fits
+        {1280, 1024, {0, 12, 1280, 1000}},    // 4 x 5
         {1920, 1080, {320, 40, 1280, 1000}},  // 4 x 5
-        {1600, 1200, {0, 0, 1600, 1200}},    // 5 x 6: exactly 4:3
-        {2560, 1440, {320, 20, 1920, 1400}},   // 6 x 7, within 3 % of 4:3
-        {300, 150, {50, 0, 200, 150}},       // too small for whole pixels: fills at 4:3
+        {1600, 1200, {0, 0, 1600, 1200}},     // 5 x 6: exactly 4:3
+        {2560, 1440, {320, 20, 1920, 1400}},  // 6 x 7, within 3 % of 4:3
+        {300, 150, {50, 0, 200, 150}},        // too small for whole pixels: fills at 4:3
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::integer_picture_rect(c.window_width, c.window_height), c.rect)
@@ -176,12 +175,12 @@ TEST(Scaler, TheWindowFitsTheDisplay) {
         int width, height, fitted_scale;
     };
     constexpr Case cases[] = {
-        {0, 1920, 1080, 960, 720, 0},    // the default fits
-        {5, 1280, 1024, 1280, 960, 4},   // 1600 x 1200 does not: the largest scale that does
+        {0, 1920, 1080, 960, 720, 0},   // the default fits
+        {5, 1280, 1024, 1280, 960, 4},  // 1600 x 1200 does not: the largest scale that does
         {3, 800, 600, 640, 480, 2},
-        {0, 800, 560, 746, 560, 0},      // no scale: the largest 4:3 size
-        {2, 300, 200, 266, 200, 0},      // not even scale 1
-        {4, 1280, 960, 1280, 960, 4},    // exactly
+        {0, 800, 560, 746, 560, 0},    // no scale: the largest 4:3 size
+        {2, 300, 200, 266, 200, 0},    // not even scale 1
+        {4, 1280, 960, 1280, 960, 4},  // exactly
     };
     for (const Case& c : cases) {
         const host::WindowFit fit = host::fit_window(c.scale, c.usable_width, c.usable_height);
