@@ -18,6 +18,7 @@ std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound) {
         {"Esc", "end the game"},
         {"Q", "sound off and on"},
         {"Scroll Lock, Pause", "pause"},
+        {"", ""},
         {"", "The window's keys"},
         {"F1", "these keys (the game waits)"},
         {"F9, F10", "volume down, up"},

@@ -261,8 +261,12 @@ class WindowHost : public pc::HostPort {
         SDL_GetWindowSize(window_, &width, &height);
         const Rect shown = scaler_.place(width, height, scale_);
         std::string path, error;
-        if (save_screenshots(folder, shown.width, options_.scaling,
-                             monitor_for(pc::cga_mode_control()), path, error)) {
+        // The emulated PC waits while the files are written, rather than catching up after.
+        const Pacer::Clock::time_point began = Pacer::Clock::now();
+        const bool saved = save_screenshots(folder, shown.width, options_.scaling,
+                                            monitor_for(pc::cga_mode_control()), path, error);
+        pacer_.hold(Pacer::Clock::now() - began);
+        if (saved) {
             report("saved the screen as " + path);
             notice("saved " + std::filesystem::path(path).filename().string(), SAVED_NOTICE);
         } else {
