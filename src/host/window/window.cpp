@@ -344,8 +344,8 @@ class WindowHost : public pc::HostPort {
 
     // ---- The host's own pause: emulated time stops until it ends ---------------------------
     // Keys shown (F1): any key ends it, and neither that key nor F1 reaches the PC. Focus lost:
-    // the focus coming back ends it. Releases of the PC's keys still reach the PC at once, at
-    // this tick, so that nothing stays held.
+    // the focus coming back ends it (or a key or a click in the window). Releases of the PC's keys
+    // still reach the PC at once, at this tick, so that nothing stays held.
     void hold(HostHold why) {
         const Pacer::Clock::time_point began = Pacer::Clock::now();
         hold_ = why;
@@ -365,12 +365,16 @@ class WindowHost : public pc::HostPort {
                 case SDL_KEYDOWN: {
                     const int code = event.key.keysym.scancode;
                     if (event.key.repeat != 0 || code < 0 || code >= SDL_NUM_SCANCODES) break;
-                    if (hold_ == HostHold::keys_shown) {
-                        host_keys_[code] = true;
-                        hold_ = HostHold::none;
-                    }
+                    // A key means the focus is back, whatever the system said.
+                    host_keys_[code] = true;
+                    hold_ = HostHold::none;
                     break;
                 }
+                case SDL_MOUSEBUTTONDOWN:
+                    // A click in the window ends a lost focus's pause, should no focus event
+                    // come with it.
+                    if (hold_ == HostHold::focus_lost) hold_ = HostHold::none;
+                    break;
                 case SDL_KEYUP: {
                     const int code = event.key.keysym.scancode;
                     if (code < 0 || code >= SDL_NUM_SCANCODES) break;
