@@ -11,7 +11,8 @@ constexpr const char* DESCRIPTION =
     R"(formation: a 1980s PC invader-shooting game, on a PC of its own.
 
 Runs:
-  formation [--scale N] [--fullscreen] [--seed N] [--record FILE]   play in a window
+  formation [--scale N] [--fullscreen] [--scaling sharp|nearest|integer] [--no-focus-pause]
+            [--screenshot-folder DIR] [--seed N] [--record FILE]     play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG)";
@@ -65,8 +66,19 @@ Recording a game:
                   replays the game exactly: the same dump at the same tick.
 
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
-(Pause does the same, for keyboards without Scroll Lock). F11 or Alt+Enter toggle fullscreen,
-F12 saves a screenshot (formation-NNN.png); these three never reach the game's PC.
+(Pause does the same, for keyboards without Scroll Lock). F1 shows the keys over the picture and
+stops the emulated PC until F1 or any key closes it; F11 or Alt+Enter toggle full screen; F12
+saves the screen as shown (formation-NNN.png, 4:3, at least 1280 x 960) and exact
+(formation-NNN-320x200.png) into $XDG_DATA_HOME/formation/screenshots, or ~/.local/share/...
+without it, or --screenshot-folder; these keys never reach the game's PC.
+
+The window: never larger than the display's usable area (a --scale that does not fit gives the
+largest that does, said once). --scaling sharp (default) shows every scan line and column at one
+size: whole host pixels, one blended row or column at each seam; nearest repeats whole rows and
+columns; integer uses whole host pixels only, the shape nearest 4:3, with black bars. Losing the
+focus stops the emulated PC until it comes back, unless --no-focus-pause, --input drives the
+window, or the window never had the focus. The title shows the level, the pauses, the sound off
+and a replay; the pointer hides after 2 s still, and in full screen.
 
 Exit status: 0 when the run ends (the game restarted the machine, --ticks ran out, the window
 closed); 2 for a bad option or input line, or no display; 1 when an output (the recording too)
@@ -167,9 +179,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "window: integer scaling, each pixel N wide and 1.2 N high (320N x 240N)")
         ->type_name("N");
     app.add_flag("--fullscreen", options.fullscreen, "window: start full screen");
-    app.add_option("--scaling", scaling,
-                   "window: sharp (default: whole pixels, one smoothed line at each seam), "
-                   "nearest, or integer (whole host pixels only, black bars)")
+    app.add_option("--scaling", scaling, "window: sharp (default), nearest or integer")
         ->type_name("MODE");
     app.add_flag("--no-focus-pause", no_focus_pause,
                  "window: keep running when the window loses the focus");

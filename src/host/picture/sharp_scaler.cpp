@@ -107,12 +107,21 @@ Rect SharpScaler::draw_part(const uint32_t* source, int width, int height, uint3
     // Two source rows scaled across, by source row; -1 for none yet.
     int upper_row = -1;
     int lower_row = -1;
+    // At a whole factor across (960 wide: 3) no column blends: a plain gather.
+    const bool whole_columns = std::all_of(across, across + columns,
+                                           [](const AxisStep& step) { return step.weight == 0; });
     auto scale_across = [&](int source_row, uint32_t* out) {
         const uint32_t* line = source + static_cast<std::ptrdiff_t>(source_row) * width;
+        if (whole_columns) {
+            for (int i = 0; i < columns; ++i) out[i] = line[across[i].index];
+            return;
+        }
         for (int i = 0; i < columns; ++i) {
             const AxisStep step = across[i];
             const uint32_t p = line[step.index];
-            out[i] = step.weight == 0 ? p : blend_pixels(p, line[step.index + 1], step.weight);
+            // Most neighbours are alike (the game's screen is mostly black): no blend then.
+            const uint32_t q = step.weight == 0 ? p : line[step.index + 1];
+            out[i] = p == q ? p : blend_pixels(p, q, step.weight);
         }
     };
     // The scaled row of `source_row`, keeping `keep` if it is the other one cached.
@@ -138,6 +147,11 @@ Rect SharpScaler::draw_part(const uint32_t* source, int width, int height, uint3
             continue;
         }
         const uint32_t* b = scaled(step.index + 1, step.index);
+        if (std::memcmp(a, b, sizeof(uint32_t) * static_cast<size_t>(columns)) == 0) {
+            std::memcpy(row, a, sizeof(uint32_t) * static_cast<size_t>(columns));
+            continue;
+        }
+        // No branch in the loop, so that the compiler can blend several pixels at once.
         for (int i = 0; i < columns; ++i) row[i] = blend_pixels(a[i], b[i], step.weight);
     }
     return {x0, y0, columns, y1 - y0};

@@ -104,13 +104,15 @@ class WindowHost : public pc::HostPort {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        started_ = Pacer::Clock::now();
         notice("F1 shows the keys", FIRST_NOTICE);
         update_title();
         return true;
     }
 
     void set_audio(Audio* audio) { audio_device_ = audio; }
+    // The key bindings in force, as the keys view lists them (none: the view lists the keys
+    // alone).
+    void set_bound_keys(std::vector<KeyLine> lines) { bound_keys_ = std::move(lines); }
 
     void pump_input(uint64_t tick) override {
         if (stats_ != nullptr) {
@@ -431,8 +433,8 @@ class WindowHost : public pc::HostPort {
         if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         const Rect where = scaler_.place(surface->w, surface->h, scale_);
-        draw_keys_overlay(keys_overlay_lines(), static_cast<uint32_t*>(surface->pixels), surface->w,
-                          surface->h, surface->pitch / 4, where,
+        draw_keys_overlay(keys_overlay_lines(bound_keys_), static_cast<uint32_t*>(surface->pixels),
+                          surface->w, surface->h, surface->pitch / 4, where,
                           SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF),
                           SDL_MapRGB(surface->format, 0xFF, 0xFF, 0x55));
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -540,7 +542,7 @@ class WindowHost : public pc::HostPort {
     Audio* audio_device_ = nullptr;
     HostHold hold_ = HostHold::none;
     bool had_focus_ = false;
-    Pacer::Clock::time_point started_{};
+    std::vector<KeyLine> bound_keys_;
     std::string notice_;
     Pacer::Clock::time_point notice_until_{};
     TitleState title_{};
