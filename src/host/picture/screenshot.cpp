@@ -47,7 +47,7 @@ std::string default_screenshot_folder() {
     return "";
 }
 
-bool save_screenshots(const std::string& folder, int shown_width, Scaling mode,
+bool save_screenshots(const std::string& folder, int shown_width, int shown_height, Scaling mode,
                       const std::array<Rgb, 16>& monitor, std::string& shown_path,
                       std::string& error) {
     namespace fs = std::filesystem;
@@ -75,13 +75,18 @@ bool save_screenshots(const std::string& folder, int shown_width, Scaling mode,
     std::vector<uint32_t> picture(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
     for (size_t i = 0; i < picture.size(); ++i)
         picture[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-    const int width = std::max(shown_width, 1280) / 4 * 4;
+    // The smallest 4:3 canvas, in steps of 4 x 3, that holds both 1280 x 960 and the picture.
+    const int wide = std::max({1280, shown_width, (shown_height * 4 + 2) / 3});
+    const int width = (wide + 3) / 4 * 4;
     const int height = width * 3 / 4;
     PictureScaler scaler;
     scaler.mode = mode;
+    Rect where{0, 0, width, height};
+    if (mode == Scaling::integer && shown_width > 0 && shown_height > 0)
+        where = {(width - shown_width) / 2, (height - shown_height) / 2, shown_width, shown_height};
     std::vector<uint32_t> scaled(static_cast<size_t>(width) * height);
     scaler.draw(picture.data(), SCREEN_WIDTH, SCREEN_HEIGHT, scaled.data(), width, height, width,
-                scaler.place(width, height, 0), 0);
+                where, 0);
     std::vector<uint8_t> scaled_rgb(scaled.size() * 3);
     for (size_t i = 0; i < scaled.size(); ++i) {
         scaled_rgb[3 * i] = static_cast<uint8_t>(scaled[i] >> 16);

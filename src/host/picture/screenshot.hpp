@@ -22,10 +22,11 @@ bool write_screenshot(const std::string& path, const std::array<Rgb, 16>& monito
 std::string default_screenshot_folder();
 
 // F12: the screen now, twice, under the next number free in `folder` (made if missing):
-// formation-NNN.png as the window shows it, at 4:3, `shown_width` wide but at least 1280 x 960,
-// scaled in `mode`; and formation-NNN-320x200.png, the exact screen as --screenshot writes it.
+// formation-NNN.png as the window shows it, `shown_width` x `shown_height`, scaled in `mode`, on
+// a 4:3 canvas at least 1280 x 960 (filled, or in integer mode the picture at its own size in the
+// middle); and formation-NNN-320x200.png, the exact screen as --screenshot writes it.
 // `shown_path` names the first. False, with `error` set, when either cannot be written.
-bool save_screenshots(const std::string& folder, int shown_width, Scaling mode,
+bool save_screenshots(const std::string& folder, int shown_width, int shown_height, Scaling mode,
                       const std::array<Rgb, 16>& monitor, std::string& shown_path,
                       std::string& error);
 

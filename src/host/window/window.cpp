@@ -265,7 +265,7 @@ class WindowHost : public pc::HostPort {
         std::string path, error;
         // The emulated PC waits while the files are written, rather than catching up after.
         const Pacer::Clock::time_point began = Pacer::Clock::now();
-        const bool saved = save_screenshots(folder, shown.width, options_.scaling,
+        const bool saved = save_screenshots(folder, shown.width, shown.height, options_.scaling,
                                             monitor_for(pc::cga_mode_control()), path, error);
         pacer_.hold(Pacer::Clock::now() - began);
         if (saved) {
