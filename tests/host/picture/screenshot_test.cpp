@@ -118,11 +118,9 @@ TEST(Screenshot, TheDefaultFolderIsTheDataFolders) {
     setenv("HOME", "/home/player", 1);
     EXPECT_EQ(host::default_screenshot_folder(), "/data/formation/screenshots");
     setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
-    EXPECT_EQ(host::default_screenshot_folder(),
-              "/home/player/.local/share/formation/screenshots");
+    EXPECT_EQ(host::default_screenshot_folder(), "/home/player/.local/share/formation/screenshots");
     unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(host::default_screenshot_folder(),
-              "/home/player/.local/share/formation/screenshots");
+    EXPECT_EQ(host::default_screenshot_folder(), "/home/player/.local/share/formation/screenshots");
     unsetenv("HOME");
     EXPECT_EQ(host::default_screenshot_folder(), "");
     if (data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
