@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/keep/settings.hpp"
 
 namespace host {
+
+enum class Scaling { sharp, nearest, integer };
 
 struct Options {
     bool headless = false;
@@ -31,11 +34,17 @@ struct Options {
     std::string scores_path;        // --scores: the scores file instead of the XDG one
     bool no_scores = false;         // --no-scores: the window keeps no high score
 
+    // How the window scales the picture: whole pixels first, then one smoothed row or column at
+    // each seam (even lines at every size); plain nearest neighbour; or whole host pixels only.
+    Scaling scaling = Scaling::sharp;
+    bool pause_on_focus_loss = true;  // emulated time stops while the window has lost the focus
+    std::string screenshot_folder;    // F12's folder; "" for $XDG_DATA_HOME/formation/screenshots
+    // Given on the command line, so that the settings file does not change them.
+    bool scaling_given = false;
+    bool focus_pause_given = false;
+
     // From the settings file (the window's; a headless run checks the file --config names and
-    // uses none of it). Where the command line gives a setting, it wins.
-    std::string scaling = "sharp";  // "sharp", "nearest" or "integer"
-    bool pause_on_focus_loss = true;
-    std::string screenshot_folder;  // "" the current folder
+    // uses none of it).
     std::vector<KeyBinding> key_bindings;
     PadBindings pad_bindings = PadBindings::defaults();
 };
@@ -49,6 +58,9 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+// "sharp", "nearest" or "integer", as --scaling and the settings file name them.
+std::optional<Scaling> scaling_named(std::string_view name);
 
 // The settings file's values where the command line gave none.
 void apply_settings(const Settings& settings, Options& options);

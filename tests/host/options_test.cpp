@@ -33,12 +33,23 @@ TEST(Options, WindowDefaultsAndScale) {
     EXPECT_FALSE(plain.options->headless);
     EXPECT_FALSE(plain.options->seed);
     EXPECT_EQ(plain.options->scale, 0);
+    EXPECT_EQ(plain.options->scaling, host::Scaling::sharp);
+    EXPECT_TRUE(plain.options->pause_on_focus_loss);
+    EXPECT_EQ(plain.options->screenshot_folder, "");
 
     auto scaled = parse({"--scale", "3", "--fullscreen", "--seed", "7"});
     ASSERT_TRUE(scaled.options) << scaled.text;
     EXPECT_EQ(scaled.options->scale, 3);
     EXPECT_TRUE(scaled.options->fullscreen);
     EXPECT_EQ(scaled.options->seed, 7);
+
+    auto comforts =
+        parse({"--scaling", "integer", "--no-focus-pause", "--screenshot-folder", "/tmp/shots"});
+    ASSERT_TRUE(comforts.options) << comforts.text;
+    EXPECT_EQ(comforts.options->scaling, host::Scaling::integer);
+    EXPECT_FALSE(comforts.options->pause_on_focus_loss);
+    EXPECT_EQ(comforts.options->screenshot_folder, "/tmp/shots");
+    EXPECT_EQ(parse({"--scaling", "nearest"}).options->scaling, host::Scaling::nearest);
 }
 
 TEST(Options, TheCommandLineWinsOverTheSettingsFile) {
@@ -47,6 +58,8 @@ TEST(Options, TheCommandLineWinsOverTheSettingsFile) {
     file.fullscreen = true;
     file.volume = 30;
     file.scaling = "nearest";
+    file.pause_on_focus_loss = false;
+    file.screenshot_folder = "/shots";
     file.bindings.push_back({26, {0x48, true}});
 
     auto bare = parse({});
@@ -55,15 +68,24 @@ TEST(Options, TheCommandLineWinsOverTheSettingsFile) {
     EXPECT_EQ(bare.options->scale, 4);
     EXPECT_TRUE(bare.options->fullscreen);
     EXPECT_EQ(bare.options->volume, 30);
-    EXPECT_EQ(bare.options->scaling, "nearest");
+    EXPECT_EQ(bare.options->scaling, host::Scaling::nearest);
+    EXPECT_FALSE(bare.options->pause_on_focus_loss);
+    EXPECT_EQ(bare.options->screenshot_folder, "/shots");
     ASSERT_EQ(bare.options->key_bindings.size(), 1u);
 
-    auto given = parse({"--scale", "2", "--volume", "0", "--scores", "s.json"});
+    auto given = parse({"--scale", "2", "--volume", "0", "--scores", "s.json", "--scaling",
+                        "integer", "--screenshot-folder", "here"});
     ASSERT_TRUE(given.options) << given.text;
     host::apply_settings(file, *given.options);
     EXPECT_EQ(given.options->scale, 2);
     EXPECT_EQ(given.options->volume, 0);
     EXPECT_EQ(given.options->scores_path, "s.json");
+    EXPECT_EQ(given.options->scaling, host::Scaling::integer);
+    EXPECT_EQ(given.options->screenshot_folder, "here");
+    file.pause_on_focus_loss = true;
+    auto no_pause = parse({"--no-focus-pause"});
+    host::apply_settings(file, *no_pause.options);
+    EXPECT_FALSE(no_pause.options->pause_on_focus_loss);
 }
 
 TEST(Options, HelpDocumentsTheHeadlessContract) {
@@ -85,6 +107,10 @@ TEST(Options, HelpDocumentsTheHeadlessContract) {
                                "F11",
                                "F12",
                                "Pause",
+                               "F1",
+                               "--scaling",
+                               "--no-focus-pause",
+                               "--screenshot-folder",
                                "--volume",
                                "--config",
                                "--write-config",
@@ -128,6 +154,11 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
         {{"--scale", "17"}, "--scale"},
         {{"--headless", "--scale", "2"}, "--scale"},
         {{"--headless", "--fullscreen"}, "--fullscreen"},
+        {{"--scaling", "blurry"}, "--scaling"},
+        {{"--headless", "--scaling", "sharp"}, "--scaling"},
+        {{"--headless", "--no-focus-pause"}, "--no-focus-pause"},
+        {{"--headless", "--screenshot-folder", "x"}, "--screenshot-folder"},
+        {{"--sprite-sheet", "a.png", "--scaling", "nearest"}, "--sprite-sheet"},
         {{"--sprite-sheet", "a.png", "--headless"}, "--sprite-sheet"},
         {{"--sprite-sheet", "a.png", "--dump", "d.json"}, "--sprite-sheet"},
         {{"--volume", "101"}, "--volume"},

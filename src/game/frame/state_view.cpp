@@ -6,6 +6,7 @@
 #include "game/assets/tunes.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
+#include "game/machine/keyboard.hpp"
 
 namespace {
 
@@ -103,4 +104,9 @@ void visit_object(const GameObject& o, VariableVisitor& v) {
     v.number("count", o.count);
     v.number("steps", o.steps);
     v.number("link", o.link);
+}
+
+GameStatus game_status() {
+    return {(state.toggled_controls & CTL_PAUSE) != 0, (state.toggled_controls & CTL_QUIET) != 0,
+            level_in_force()};
 }

@@ -35,3 +35,12 @@ GameSummary game_summary();
 // The fixed tables that decide what the game does and shows (levels, tunes, sprites, pictures,
 // texts), each as its name and bytes, for a digest that tells builds that play alike.
 void visit_course_tables(VariableVisitor& visitor);
+// What a window's title says of the game, read only: the pause and the quiet toggles, the level
+// whose parameters are in force (1..5; 0 if none matches).
+struct GameStatus {
+    bool paused;
+    bool quiet;
+    int level;
+    bool operator==(const GameStatus&) const = default;
+};
+GameStatus game_status();

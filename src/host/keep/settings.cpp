@@ -332,6 +332,13 @@ std::optional<int> host_key_usage(std::string_view name) {
     return std::nullopt;
 }
 
+std::string host_key_name(int usage) {
+    for (const HostKeyName& key : HOST_KEY_NAMES) {
+        if (key.usage == usage) return std::string(key.name);
+    }
+    return "";
+}
+
 bool window_keeps_key(int usage) {
     return kept_key_use(usage) != nullptr;
 }
@@ -392,11 +399,12 @@ std::string default_settings_text() {
 scale = 0
 # Start full screen (F11 or Alt+Enter switch while playing).
 fullscreen = false
-# How the picture is scaled: "sharp", "nearest" or "integer".
+# How the picture is scaled, as --scaling: "sharp" (whole pixels, one blended row or column at
+# each seam), "nearest" or "integer" (whole host pixels only, with black bars).
 scaling = "sharp"
-# Let the game wait while the window does not have the focus.
+# Stop the game while the window does not have the focus (false: as --no-focus-pause).
 pause_on_focus_loss = true
-# Where F12 saves screenshots; "" is the current folder.
+# Where F12 saves screenshots, as --screenshot-folder; "" is $XDG_DATA_HOME/formation/screenshots.
 screenshot_folder = ""
 
 [sound]

@@ -26,7 +26,7 @@ struct Settings {
     bool fullscreen = false;
     std::string scaling = "sharp";  // "sharp", "nearest" or "integer"
     bool pause_on_focus_loss = true;
-    std::string screenshot_folder;  // "" the current directory
+    std::string screenshot_folder;  // "" $XDG_DATA_HOME/formation/screenshots
     // [sound]
     int volume = DEFAULT_VOLUME;  // 0..100
     // [keys]
@@ -55,6 +55,7 @@ bool write_default_settings(const std::string& path, std::string& error);
 // The host key names: SDL's scancode names ("W", "Left Ctrl", "Keypad 8", "Return"), without
 // regard to case; nothing for a name that is no key.
 std::optional<int> host_key_usage(std::string_view name);
+std::string host_key_name(int usage);  // SDL's name; "" for none
 
 // The window's keys that never reach the PC, so cannot be bound: F9 and F10 (volume), F11 (full
 // screen), F12 (screenshot).

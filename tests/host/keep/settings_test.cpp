@@ -157,6 +157,8 @@ TEST(Settings, HostKeyNamesAreSdlsAndBindingsReplaceTheKeysPlace) {
     EXPECT_EQ(host::host_key_usage("Right GUI"), 231);
     EXPECT_FALSE(host::host_key_usage("Enter"));  // SDL calls it Return
     EXPECT_FALSE(host::host_key_usage(""));
+    EXPECT_EQ(host::host_key_name(88), "Keypad Enter");
+    EXPECT_EQ(host::host_key_name(0), "");
 
     const std::vector<host::KeyBinding> wasd{{26, {0x48, true}}, {4, {0x4B, true}}};
     EXPECT_EQ(code(host::bound_pc_key(wasd, 26)), code({0x48, true}));   // W plays Up
