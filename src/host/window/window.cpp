@@ -18,8 +18,6 @@
 #include "host/keep/paths.hpp"
 #include "host/keep/scores.hpp"
 #include "host/keep/settings.hpp"
-#include "host/run/key_names.hpp"
-#include "host/run/pacer.hpp"
 #include "host/picture/palette.hpp"
 #include "host/picture/scaler.hpp"
 #include "host/picture/screenshot.hpp"
