@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     }
     // A headless run reads only the settings file its command line names, and only to check it.
     std::optional<std::string> settings_path;
-    const bool window = !options.headless && options.sprite_sheet_path.empty() &&
-                        options.verify_path.empty();
+    const bool window =
+        !options.headless && options.sprite_sheet_path.empty() && options.verify_path.empty();
     if (!options.config_path.empty()) {
         settings_path = options.config_path;
     } else if (window) {

@@ -117,8 +117,7 @@ bool RunOutputs::open(uint16_t seed, std::string& error) {
     return log_.open(options_.speaker_log_path, error);
 }
 
-std::optional<KeptScore> RunOutputs::starting_high_score(const RunPlan& plan,
-                                                         ScoreKeeper* keeper) {
+std::optional<KeptScore> RunOutputs::starting_high_score(const RunPlan& plan, ScoreKeeper* keeper) {
     std::optional<KeptScore> kept = keeper != nullptr ? keeper->load() : plan.high_score;
     if (kept && recorder() != nullptr) recorder()->note_high_score(*kept);
     return kept;

@@ -20,8 +20,8 @@ namespace host {
 
 struct RunPlan {
     std::vector<KeyEvent> events;
-    std::optional<uint16_t> seed;   // --seed, else the script's seed line
-    std::optional<uint64_t> ticks;  // stop at this tick
+    std::optional<uint16_t> seed;         // --seed, else the script's seed line
+    std::optional<uint64_t> ticks;        // stop at this tick
     std::optional<KeptScore> high_score;  // the script's high-score line
 };
 
