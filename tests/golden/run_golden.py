@@ -57,21 +57,26 @@ def flatten(prefix, value, out):
 
 
 def fields_of(dump, speaker_lines):
+    """The fields in the order a difference is best named in: the game's variables first, then
+    the object records, the intro's table, the registers, video memory and the speaker."""
     out = []
-    video = bytes.fromhex(dump.pop("video"))
-    for start in range(0, len(video), VIDEO_CHUNK):
-        out.append((f"video[0x{start:04x}..0x{start + VIDEO_CHUNK - 1:04x}]",
-                    fnv1a64(video[start:start + VIDEO_CHUNK])))
-    objects = dump.pop("objects")
-    for i, record in enumerate(objects):
+    for key in ("tick", "cycles", "state", "variables", "skill"):
+        flatten(key, dump.pop(key), out)
+    for i, record in enumerate(dump.pop("objects")):
         out.append((f"objects[{i}]", compact(record)))  # whole: compared field by field
-    sparkles = dump["intro"].pop("sparkle_table")
+    intro = dump.pop("intro")
+    sparkles = intro.pop("sparkle_table")
+    flatten("intro", intro, out)
     out.append(("intro.sparkle_table.length", str(len(sparkles))))
     for start in range(0, len(sparkles), SPARKLE_BLOCK):
         block = sparkles[start:start + SPARKLE_BLOCK]
         out.append((f"intro.sparkle_table[{start}..{start + len(block) - 1}]",
                     fnv1a64(compact(block).encode())))
-    flatten("", dump, out)
+    video = bytes.fromhex(dump.pop("video"))
+    flatten("", dump, out)  # cga, bios, and anything the dump gains later
+    for start in range(0, len(video), VIDEO_CHUNK):
+        out.append((f"video[0x{start:04x}..0x{start + VIDEO_CHUNK - 1:04x}]",
+                    fnv1a64(video[start:start + VIDEO_CHUNK])))
     out.append(("speaker.lines", str(len(speaker_lines))))
     for start in range(0, len(speaker_lines), SPEAKER_BLOCK):
         block = speaker_lines[start:start + SPEAKER_BLOCK]
