@@ -25,8 +25,11 @@ MISSILE_FROM_SHIP = 3  # the missile leaves from the ship's column + 3
 SHIP_MAX_COLUMN = 74
 SHIP_MAX_ROW = 183
 LOW_ROW = 110  # invaders this low are the ones to shoot first
-ABOVE_SHIELDS_ROW = 142
-ENTRY_ROW = 120  # above this the ship is still coming in  # the ship's top row, clear of the shields (scan lines 160..175)
+# The ship plays above the shields (scan lines 160..175), where no shield stands in a lane and
+# a missile has less far to climb; it comes down to there by a side lane, clear of the shields.
+PLAY_ROW = 142
+ENTRY_ROW = 120  # above this the ship is still coming in
+GAPS = (0, 18, 31, 44, 57, 74)  # ship columns between the shields (byte columns 12..69)
 
 # Power-on to the skill menu: the monitor question, the title picture, the intro.
 PROLOGUE = [(5, "tap", "y"), (300, "tap", "Space"), (1200, "tap", "Space")]
@@ -94,7 +97,7 @@ class Steerer:
         c = ship["column"]
         video = d["video"]
 
-        # A new ship comes in at the top: down a side lane that is clear, to the bottom row,
+        # A new ship comes in at the top: down a side lane that is clear, to the playing row,
         # waiting whenever the formation stands in the way below.
         if ship["row"] < ENTRY_ROW:
             if self.lane is None:
@@ -113,7 +116,7 @@ class Steerer:
             else:
                 self.hold(tick, {"Down"})
             return
-        if ship["row"] < SHIP_MAX_ROW and self.lane is not None:
+        if ship["row"] < PLAY_ROW and self.lane is not None:
             self.hold(tick, {"Down"})  # the last lines of the entry
             return
         self.lane = None
@@ -138,6 +141,20 @@ class Steerer:
                     k += 1
             if escapes:
                 self.hold(tick, {min(escapes)[1]})
+                return
+
+        # When the invaders come down to the ship's row, go down below the shields, through a
+        # gap between two of them.
+        alive_rows = [o["row"] for o in objects if o["kind"] == KIND_INVADER
+                      and o["flags"] & OBJ_ACTIVE and not o["flags"] & OBJ_DYING]
+        if alive_rows and max(alive_rows) + 16 >= PLAY_ROW - 8 and row < SHIP_MAX_ROW:
+            below = range(row + 16, min(200, row + 20))
+            if all(video_byte(video, r, k) == 0 for r in below for k in range(c, c + SHIP_WIDTH)):
+                self.hold(tick, {"Down"})
+                return
+            gap = min(GAPS, key=lambda g: abs(g - c))
+            if not under_bomb(gap):
+                self.hold(tick, {"Left" if gap < c else "Right"})
                 return
 
         # The lowest living invader of each column whose lane up from the ship is clear, where
@@ -167,10 +184,6 @@ class Steerer:
         targets.sort()
         blocked, distance, want = targets[0]
         missile_flying = objects[1]["flags"] & OBJ_ACTIVE
-        if blocked and row > ABOVE_SHIELDS_ROW:
-            # Every lane runs into a shield from down here: go up above the shields.
-            self.hold(tick, {"Up"})
-            return
         if distance == 0:
             self.hold(tick, set())
             if not missile_flying:
