@@ -29,6 +29,7 @@ LOW_ROW = 110  # invaders this low are the ones to shoot first
 # a missile has less far to climb; it comes down to there by a side lane, clear of the shields.
 PLAY_ROW = 142
 ENTRY_ROW = 120  # above this the ship is still coming in
+FEW_LEFT = 4  # this few invaders left: wait for them rather than chase them
 GAPS = (0, 18, 31, 44, 57, 74)  # ship columns between the shields (byte columns 12..69)
 
 # Power-on to the skill menu: the monitor question, the title picture, the intro.
@@ -42,10 +43,10 @@ def video_byte(video, row, column):
 
 
 class Steerer:
-    def __init__(self, binary, level):
+    def __init__(self, binary, level, menu_tick):
         self.binary = binary
-        self.events = list(PROLOGUE) + [(MENU_TICK, "tap", str(level)),
-                                        (MENU_TICK + 20, "tap", "Enter")]
+        self.events = list(PROLOGUE) + [(menu_tick, "tap", str(level)),
+                                        (menu_tick + 20, "tap", "Enter")]
         self.held = set()
         self.lane = None
         self.history = {}
@@ -64,10 +65,11 @@ class Steerer:
         with open(dump) as f:
             return json.load(f)
 
-    def speed(self, slot, tick, column):
+    def speed(self, slot, tick, column, record=True):
         """Columns a tick of an invader, from where it was seen over the last few hundred ticks."""
         seen = self.history.setdefault(slot, [])
-        seen.append((tick, column))
+        if record or not seen or seen[-1][0] != tick:
+            seen.append((tick, column))
         while len(seen) > 2 and tick - seen[1][0] >= 150:
             seen.pop(0)
         first_tick, first_column = seen[0]
@@ -164,6 +166,27 @@ class Steerer:
                  and not o["flags"] & OBJ_DYING and o["flags"] & OBJ_CAN_FIRE]
         lowest = max((o["row"] for o in alive), default=0)
         missile_delay = d["skill"]["missile_step_delay"]
+        missile_flying = objects[1]["flags"] & OBJ_ACTIVE
+
+        # The last few move fast: wait where the ship is and fire when the one coming gets to
+        # where the missile will meet it.
+        if len(alive) <= FEW_LEFT:
+            for o in alive:
+                v = self.speed(o["slot"], tick, o["column"], record=False)
+                if v == 0:
+                    continue
+                flight = max(0, row - 10 - (o["row"] + 16)) * missile_delay
+                meet = o["column"] + v * flight
+                lane = c + MISSILE_FROM_SHIP
+                if meet + 1 <= lane <= meet + INVADER_WIDTH - 2:
+                    self.hold(tick, set())
+                    if not missile_flying:
+                        self.events.append((tick, "tap", "Space"))
+                    return
+                if (lane - o["column"]) * v > 0:
+                    self.hold(tick, set())  # coming this way
+                    return
+
         targets = []
         for o in alive:
             if lowest >= LOW_ROW and o["row"] < lowest:
@@ -183,7 +206,6 @@ class Steerer:
             return
         targets.sort()
         blocked, distance, want = targets[0]
-        missile_flying = objects[1]["flags"] & OBJ_ACTIVE
         if distance == 0:
             self.hold(tick, set())
             if not missile_flying:
@@ -202,10 +224,12 @@ def main():
     parser.add_argument("level", type=int)
     parser.add_argument("--waves", type=int, default=2, help="waves to clear")
     parser.add_argument("--limit", type=int, default=200000, help="give up at this tick")
+    parser.add_argument("--menu-tick", type=int, default=MENU_TICK,
+                        help="when to choose the level: another tick gives another game")
     args = parser.parse_args()
 
-    steer = Steerer(args.binary, args.level)
-    tick = MENU_TICK + 100
+    steer = Steerer(args.binary, args.level, args.menu_tick)
+    tick = args.menu_tick + 100
     gone_since = None
     while tick < args.limit:
         d = steer.dump_at(tick)
