@@ -43,8 +43,9 @@ def video_byte(video, row, column):
 
 
 class Steerer:
-    def __init__(self, binary, level, menu_tick):
+    def __init__(self, binary, level, menu_tick, seed):
         self.binary = binary
+        self.seed = seed
         self.events = list(PROLOGUE) + [(menu_tick, "tap", str(level)),
                                         (menu_tick + 20, "tap", "Enter")]
         self.held = set()
@@ -53,7 +54,8 @@ class Steerer:
         self.dir = tempfile.mkdtemp(prefix="formation_steer_")
 
     def script_text(self):
-        return "".join(f"{t} {a} {k}\n" for t, a, k in self.events)
+        seed = f"seed {self.seed}\n" if self.seed is not None else ""
+        return seed + "".join(f"{t} {a} {k}\n" for t, a, k in self.events)
 
     def dump_at(self, tick):
         script = os.path.join(self.dir, "keys.txt")
@@ -168,8 +170,7 @@ class Steerer:
         missile_delay = d["skill"]["missile_step_delay"]
         missile_flying = objects[1]["flags"] & OBJ_ACTIVE
 
-        # The last few move fast: wait where the ship is and fire when the one coming gets to
-        # where the missile will meet it.
+        # The last few move fast: fire whenever one of them will be where the missile meets it.
         if len(alive) <= FEW_LEFT:
             for o in alive:
                 v = self.speed(o["slot"], tick, o["column"], record=False)
@@ -182,9 +183,6 @@ class Steerer:
                     self.hold(tick, set())
                     if not missile_flying:
                         self.events.append((tick, "tap", "Space"))
-                    return
-                if (lane - o["column"]) * v > 0:
-                    self.hold(tick, set())  # coming this way
                     return
 
         targets = []
@@ -226,9 +224,10 @@ def main():
     parser.add_argument("--limit", type=int, default=200000, help="give up at this tick")
     parser.add_argument("--menu-tick", type=int, default=MENU_TICK,
                         help="when to choose the level: another tick gives another game")
+    parser.add_argument("--seed", type=int, help="a seed line for the script: another game")
     args = parser.parse_args()
 
-    steer = Steerer(args.binary, args.level, args.menu_tick)
+    steer = Steerer(args.binary, args.level, args.menu_tick, args.seed)
     tick = args.menu_tick + 100
     gone_since = None
     while tick < args.limit:
