@@ -8,7 +8,11 @@ watching the screen would: dodge a bomb coming down over the ship, otherwise go 
 nearest lowest invader of a column whose lane is clear, and fire when the missile's column lies
 on it.
 
-    tests/golden/make_played.py build/formation 3 --waves 2 > tests/golden/level3.txt
+    tests/golden/make_played.py build/formation 3 --seed 4 > tests/golden/level3.txt
+
+It writes the script with a comment saying what the run reaches (the waves cleared with their
+scores and ticks, the ships lost) and a checkpoints line, and exits with status 1 when the game
+ended before the waves were cleared: then try another --seed.
 """
 import argparse
 import json
@@ -248,11 +252,50 @@ def main():
         step = max(4, d["skill"]["ship_step_delay"] // 2)
         tick += step
     steer.hold(tick, set())
-    sys.stderr.write(f"level {args.level}: wave {s['wave_number']} at tick {tick}, "
-                     f"score {s['score']}\n")
-    print(f"# end {tick}")
+    cleared = s["wave_number"] > args.waves
+    sys.stderr.write(f"level {args.level}: {'cleared' if cleared else 'NOT cleared'}, wave "
+                     f"{s['wave_number']} at tick {tick}, score {s['score']}\n")
+    sys.stdout.write(header(steer, args, tick))
     sys.stdout.write(steer.script_text())
+    return 0 if cleared else 1
 
+
+def header(steer, args, end):
+    """The script's comment: what the run reaches, read from its dumps, and its checkpoints."""
+    waves, lost, count = {}, [], None
+    for t in range(args.menu_tick + 500, end + 1000, 250):
+        d = steer.dump_at(t)
+        wave = d["state"]["wave_number"]
+        if wave not in waves:
+            waves[wave] = (t, d["state"]["score"])
+        ships = d["objects"][0]["count"]
+        if count is not None and ships != count:
+            lost.append(t)
+        count = ships
+    seed = f", from seed {args.seed}" if args.seed is not None else ""
+    lines = [f"A game played with keys at level {args.level} through {args.waves} waves{seed}. "
+             "The ship comes down a side lane and plays above the shields, dodging bombs and "
+             "shooting the nearest lowest invader, and goes below the shields when the invaders "
+             "come low (keys found by make_played.py)."]
+    for wave in sorted(waves):
+        if wave >= 2:
+            t, score = waves[wave]
+            lines.append(f"Wave {wave - 1} is cleared at {score} units (wave {wave} by tick {t}).")
+    lines.append("Ships are lost at about ticks " + ", ".join(map(str, lost)) + "." if lost
+                 else "No ship is lost.")
+    lines.append(f"The keys end at {end}.")
+    text = " ".join(lines)
+    out, line = [], "#"
+    for word in text.split():
+        if len(line) + 1 + len(word) > 99:
+            out.append(line)
+            line = "#"
+        line += " " + word
+    out.append(line)
+    marks = sorted({waves[w][0] for w in waves if w >= 2} | {t - 500 for t in lost if t > 1000})
+    marks = [t for t in marks if 0 < t < end] + [end + 250]
+    out.append("# checkpoints: " + " ".join(map(str, sorted(set(marks)))))
+    return "\n".join(out) + "\n"
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
