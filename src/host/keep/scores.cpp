@@ -15,8 +15,6 @@
 #include <sstream>
 #include <utility>
 
-#include "game/frame/state_view.hpp"
-
 namespace host {
 namespace {
 
@@ -139,26 +137,6 @@ bool replace_whole(const std::string& path, const std::string& text, int folder_
     if (folder_fd >= 0) ::fsync(folder_fd);
     return true;
 }
-
-class WatchVisitor : public VariableVisitor {
-  public:
-    explicit WatchVisitor(WatchedVariables& out) : out_(out) {}
-    void number(const char* name, int64_t value) override {
-        if (std::strcmp(name, "high_score") == 0) out_.score.units = static_cast<uint16_t>(value);
-        if (std::strcmp(name, "random_state") == 0)
-            out_.random_state = static_cast<uint16_t>(value);
-        if (std::strcmp(name, "game_counter") == 0) out_.game_counter = static_cast<uint8_t>(value);
-    }
-    void text(const char* name, const char* value) override {
-        if (std::strcmp(name, "initials") != 0) return;
-        // The initials are three characters, any of which may be 0.
-        std::memcpy(out_.score.initials.data(), value, out_.score.initials.size());
-    }
-    void bytes(const char*, const uint8_t*, size_t) override {}
-
-  private:
-    WatchedVariables& out_;
-};
 
 }  // namespace
 
@@ -290,37 +268,6 @@ bool write_scores_file(const std::string& path, const KeptScore& score, std::str
               quoted_initials(score.initials) + ") in " + path;
     if (!aside.empty()) message += "; the file that could not be read is kept as " + aside;
     return true;
-}
-
-WatchedVariables watch_game_variables() {
-    WatchedVariables now;
-    WatchVisitor visitor(now);
-    visit_run_variables(visitor);
-    return now;
-}
-
-std::optional<KeptScore> ScoreWatcher::at_tick(const WatchedVariables& now) {
-    if (!pending_) {
-        if (now.score.units == seen_units_) return std::nullopt;
-        pending_ = true;
-        seen_units_ = now.score.units;
-        random_at_rise_ = now.random_state;
-        game_at_rise_ = now.game_counter;
-        return std::nullopt;
-    }
-    seen_units_ = now.score.units;
-    if (now.random_state == random_at_rise_ && now.game_counter == game_at_rise_)
-        return std::nullopt;
-    pending_ = false;
-    return now.score;
-}
-
-std::optional<KeptScore> ScoreWatcher::at_stop(const WatchedVariables& now) {
-    std::optional<KeptScore> due = at_tick(now);
-    if (due) return due;
-    if (!pending_) return std::nullopt;
-    pending_ = false;
-    return now.score;
 }
 
 ScoreKeeper::ScoreKeeper(std::string path, std::function<void(const std::string&)> say,

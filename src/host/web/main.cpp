@@ -10,7 +10,6 @@
 #include "game/frame/start_up.hpp"
 #include "host/run/input_script.hpp"
 #include "host/run/runner.hpp"
-#include "host/web/kept_score.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"
@@ -85,7 +84,7 @@ int main() {
         if (!plan->replay) {
             if (std::optional<host::web::page::KeptHighScore> kept =
                     host::web::page::kept_high_score())
-                host::web::apply_kept_high_score(kept->units, kept->initials.data());
+                keep_high_score(kept->units, kept->initials.data());
         }
         pc::power_on(start_count);
         // The first boot only: the high score a recording started from, as the headless run.
