@@ -21,8 +21,11 @@ class Pacer {
     void start(uint64_t start_cycles, Clock::time_point start);
 
     // How long to sleep, at wall-clock time `now`, before emulated time `cycles` is due; zero
-    // when it is not at least MIN_SLEEP ahead. Moves the reference after a stall.
-    Clock::duration delay_until(uint64_t cycles, Clock::time_point now);
+    // when it is not at least `min_sleep` ahead. Moves the reference after a stall.
+    Clock::duration delay_until(uint64_t cycles, Clock::time_point now,
+                                Clock::duration min_sleep = MIN_SLEEP);
+    // When emulated time `cycles` is due on the wall clock (after the stalls forgiven so far).
+    Clock::time_point due(uint64_t cycles) const;
 
     // What the pacing has met so far: the latest a tick was reached after its wall-clock time
     // (stalls aside), and the stalls whose time was forgiven.
@@ -32,7 +35,6 @@ class Pacer {
     void reset_figures();
 
   private:
-    Clock::time_point due(uint64_t cycles) const;
     uint64_t start_cycles_ = 0;
     Clock::time_point start_{};
     Clock::duration worst_lateness_{};

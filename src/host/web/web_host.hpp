@@ -7,14 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "host/picture/screen_watcher.hpp"
 #include "host/run/input_script.hpp"
 #include "host/web/frame_pacing.hpp"
 #include "host/web/web_audio.hpp"
 #include "pc/host_port.hpp"
 
 namespace host::web {
-
-constexpr int VIDEO_BYTES = 16384;
 
 class WebHost : public pc::HostPort {
   public:
@@ -37,7 +36,6 @@ class WebHost : public pc::HostPort {
 
   private:
     void take_page_keys();
-    bool screen_changed();
     void draw(bool force);
 
     ScriptPlayer script_;
@@ -46,12 +44,9 @@ class WebHost : public pc::HostPort {
     FramePacing pacing_;
     bool frame_due_ = false;
 
-    bool shown_ = false;
-    uint32_t shown_generation_ = 0;
-    std::array<uint8_t, VIDEO_BYTES> shown_video_{};
-    uint8_t shown_mode_ = 0;
-    uint8_t shown_select_ = 0;
-    std::vector<uint32_t> picture_;  // RGBA, as the canvas takes it
+    ScreenWatcher screen_;
+    std::vector<uint32_t> picture_ = std::vector<uint32_t>(SCREEN_WIDTH * SCREEN_HEIGHT);  // RGBA
+
     uint32_t frames_drawn_ = 0;
 };
 

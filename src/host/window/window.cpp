@@ -14,14 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "host/picture/palette.hpp"
+#include "host/picture/scaler.hpp"
+#include "host/picture/screen_watcher.hpp"
+#include "host/picture/screenshot.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
-#include "host/picture/palette.hpp"
-#include "host/window/run_stats.hpp"
 #include "host/run/runner.hpp"
-#include "host/picture/scaler.hpp"
-#include "host/picture/screenshot.hpp"
 #include "host/sound/speaker_audio.hpp"
+#include "host/window/run_stats.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -33,8 +34,6 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_P
 
 constexpr int SAMPLE_RATE_HZ = 48000;
 constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
-constexpr uint8_t MODE_CONTROL_BURST_OFF = 0x04;
-constexpr size_t VIDEO_BYTES = 16384;
 constexpr std::chrono::microseconds MIN_PUMP_INTERVAL{900};
 
 // The speaker through an SDL audio device; silent (and saying so once) when there is none.
@@ -222,11 +221,6 @@ class WindowHost : public pc::HostPort {
         draw(true);
     }
 
-    // Mode 5 is the monochrome monitor's mode: shown in its greys.
-    static const std::array<Rgb, 16>& monitor_for(uint8_t mode_control) {
-        return (mode_control & MODE_CONTROL_BURST_OFF) != 0 ? MONOCHROME_GREYS : RGBI_COLOURS;
-    }
-
     void save_screenshot() {
         namespace fs = std::filesystem;
         std::string name;
@@ -244,45 +238,26 @@ class WindowHost : public pc::HostPort {
     }
 
     // Draws the screen into the window when it changed (or everything, when `force`d); whether
-    // it drew. Only the scan lines that changed are scaled and sent to the display: a pass of
-    // play changes a few dozen of the 200.
+    // it drew. Only the parts that changed are scaled and sent to the display: a pass of play
+    // changes a few dozen of the 200 scan lines.
     bool draw(bool force) {
         if (hidden_) return false;
-        const uint32_t generation = pc::video_generation();
-        if (shown_ && generation == shown_generation_ && !force) return false;
-        shown_generation_ = generation;
-        const uint8_t* video = pc::video_memory();
-        const uint8_t mode = pc::cga_mode_control();
-        const uint8_t select = pc::cga_colour_select();
-        bool all = force || !shown_ || mode != shown_mode_ || select != shown_select_;
-        std::vector<PixelRect> areas;
-        if (!all) {
-            areas = changed_areas(shown_video_.data(), video);
-            if (areas.empty()) return false;
-        }
-        std::memcpy(shown_video_.data(), video, VIDEO_BYTES);
-        shown_mode_ = mode;
-        shown_select_ = select;
-        shown_ = true;
+        const ScreenUpdate& update = screen_.look(pc_screen(), force);
+        if (update.empty()) return false;
 
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return false;
         const bool direct = surface->format->BytesPerPixel == 4;
-        if (!direct) all = true;
+        const bool all = update.whole || !direct;
 
         // The 320 x 200 picture in the window surface's own pixel format.
-        std::array<uint8_t, 4> colours = pixel_colours(shown_mode_, shown_select_);
-        const std::array<Rgb, 16>& light = monitor_for(shown_mode_);
         SDL_PixelFormat* format = direct ? surface->format : xrgb_format();
+        const std::array<Rgb, 4> light = screen_.light();
         std::array<uint32_t, 4> mapped;
-        for (int v = 0; v < 4; ++v) {
-            Rgb c = light[colours[v]];
-            mapped[v] = SDL_MapRGB(format, c.r, c.g, c.b);
-        }
-        if (all) areas.assign(1, PixelRect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
+        for (int v = 0; v < 4; ++v)
+            mapped[v] = SDL_MapRGB(format, light[v].r, light[v].g, light[v].b);
         picture_.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
-        for (const PixelRect& area : areas)
-            map_screen_area(shown_video_.data(), area, mapped, picture_.data());
+        screen_.map_update(mapped, picture_.data());
         uint32_t black = SDL_MapRGB(format, 0, 0, 0);
         Rect where = picture_rect(surface->w, surface->h, options_.scale);
 
@@ -301,24 +276,24 @@ class WindowHost : public pc::HostPort {
         }
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* pixels = static_cast<uint32_t*>(surface->pixels);
-        std::vector<SDL_Rect> rects;
+        rects_.clear();
         if (all) {
             scale_picture(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels, surface->w,
                           surface->h, surface->pitch / 4, where, black);
         } else {
-            for (const PixelRect& area : areas) {
+            for (const PixelRect& area : update.areas) {
                 const Rect changed{area.x, area.y, area.width, area.height};
                 Rect r =
                     scale_picture_part(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels,
                                        surface->w, surface->h, surface->pitch / 4, where, changed);
-                if (r.width > 0 && r.height > 0) rects.push_back({r.x, r.y, r.width, r.height});
+                if (r.width > 0 && r.height > 0) rects_.push_back({r.x, r.y, r.width, r.height});
             }
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (all) {
             SDL_UpdateWindowSurface(window_);
-        } else if (!rects.empty()) {
-            SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        } else if (!rects_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
         }
         return true;
     }
@@ -341,12 +316,9 @@ class WindowHost : public pc::HostPort {
     bool pacing_started_ = false;
     int screenshot_number_ = 0;
 
-    bool shown_ = false;
-    uint32_t shown_generation_ = 0;
-    std::array<uint8_t, VIDEO_BYTES> shown_video_{};
-    uint8_t shown_mode_ = 0;
-    uint8_t shown_select_ = 0;
+    ScreenWatcher screen_;
     std::vector<uint32_t> picture_;
+    std::vector<SDL_Rect> rects_;
 };
 
 // A different start every run: the count at power-on from the wall clock.
