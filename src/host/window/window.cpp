@@ -35,6 +35,8 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_P
 constexpr int SAMPLE_RATE_HZ = 48000;
 constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
 constexpr std::chrono::microseconds MIN_PUMP_INTERVAL{900};
+// How far the emulation may run ahead of the wall clock: a CGA frame (16.69 ms), and a little.
+constexpr std::chrono::microseconds MAX_LEAD{17000};
 
 // The speaker through an SDL audio device; silent (and saying so once) when there is none.
 class Audio {
@@ -95,6 +97,8 @@ class WindowHost : public pc::HostPort {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        // The game has no pointer: its motion would only wake the wait for nothing.
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
         return true;
     }
 
@@ -106,16 +110,21 @@ class WindowHost : public pc::HostPort {
         }
         control_.at_tick(tick);
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
-        // The pacer runs a few ticks at a time: ask the system for events once a slice, not at
-        // every tick of it.
+        // The emulation runs a frame's ticks at a time: ask the system for events once a burst
+        // (or at once when an event ended the wait), not at every tick of it.
         const Pacer::Clock::time_point now = Pacer::Clock::now();
-        if (now - last_pump_ < MIN_PUMP_INTERVAL) return;
+        if (!woken_by_event_ && now - last_pump_ < MIN_PUMP_INTERVAL) return;
         last_pump_ = now;
+        if (woken_by_event_) {
+            woken_by_event_ = false;
+            handle(waking_event_);
+        }
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
     }
 
     void present() override {
+        frame_presented_ = true;
         if (stats_ == nullptr) {
             draw(false);
             return;
@@ -130,15 +139,32 @@ class WindowHost : public pc::HostPort {
 
     const Pacer& pacer() const { return pacer_; }
 
+    // The emulation runs a frame at a time, as fast as it can, then waits for the wall clock to
+    // reach that frame's time: one wake-up a frame, and a frame's changes are on the screen as its
+    // time begins. A key or any other event ends the wait at once, so that it reaches the PC at
+    // the next tick; between frames the emulation waits only when more than a frame ahead.
     void wait_until(uint64_t cycles) override {
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
-        Pacer::Clock::time_point now = Pacer::Clock::now();
+        const Pacer::Clock::time_point now = Pacer::Clock::now();
         if (!pacing_started_) {
             pacer_.start(cycles, now);
             pacing_started_ = true;
         }
-        Pacer::Clock::duration delay = pacer_.delay_until(cycles, now);
-        if (delay > Pacer::Clock::duration::zero()) std::this_thread::sleep_for(delay);
+        const bool after_frame = frame_presented_;
+        frame_presented_ = false;
+        const Pacer::Clock::duration delay = pacer_.delay_until(
+            cycles, now, after_frame ? Pacer::Clock::duration::zero() : MAX_LEAD);
+        if (audio_ != nullptr) audio_->publish_pace(cycles, pacer_.due(cycles));
+        if (delay <= Pacer::Clock::duration::zero()) return;
+        const Pacer::Clock::time_point wake = now + delay;
+        // Past a frame's lead (an event ended the last wait early) events wait: otherwise a
+        // stream of them would run the emulation ahead of the clock.
+        if (delay > MAX_LEAD) std::this_thread::sleep_for(delay - MAX_LEAD);
+        const Pacer::Clock::duration left = wake - Pacer::Clock::now();
+        const auto ms = std::chrono::round<std::chrono::milliseconds>(left).count();
+        // The event that ends the wait is handled at the next tick, with the others.
+        if (ms > 0 && SDL_WaitEventTimeout(&waking_event_, static_cast<int>(ms)) == 1)
+            woken_by_event_ = true;
     }
 
   private:
@@ -244,6 +270,7 @@ class WindowHost : public pc::HostPort {
         if (hidden_) return false;
         const ScreenUpdate& update = screen_.look(pc_screen(), force);
         if (update.empty()) return false;
+        if (stats_ != nullptr) stats_->frame_shown();
 
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return false;
@@ -308,12 +335,15 @@ class WindowHost : public pc::HostPort {
     SpeakerQueue* audio_;
     RunStats* stats_;
     SDL_Window* window_ = nullptr;
-    bool hidden_ = false;
-    Pacer::Clock::time_point last_pump_{};  // minimised or hidden: no frames drawn
+    bool hidden_ = false;  // minimised or hidden: no frames drawn
+    Pacer::Clock::time_point last_pump_{};
     SDL_PixelFormat* xrgb_ = nullptr;
     std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
     bool pacing_started_ = false;
+    bool frame_presented_ = false;  // since the last wait
+    bool woken_by_event_ = false;   // an event ended the last wait: waking_event_
+    SDL_Event waking_event_{};
     int screenshot_number_ = 0;
 
     ScreenWatcher screen_;
