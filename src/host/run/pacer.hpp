@@ -27,6 +27,20 @@ class Pacer {
     // When emulated time `cycles` is due on the wall clock (after the stalls forgiven so far).
     Clock::time_point due(uint64_t cycles) const;
 
+    // A real-time host that runs a frame at a time: the most its emulation runs ahead of the wall
+    // clock, a CGA frame (16.69 ms) and a little.
+    static constexpr std::chrono::microseconds MAX_LEAD{17000};
+    // How long to wait at a tick boundary: after a frame was presented, until that frame's time
+    // (so that the frames come one a wake-up); between frames only when more than MAX_LEAD
+    // ahead. `sleep` comes first and ignores events; in `or_event` (never more than MAX_LEAD) an
+    // event ends the wait at once. So that a stream of events cannot run the emulation ahead of
+    // the clock, only the last MAX_LEAD of a wait answers them.
+    struct Wait {
+        Clock::duration sleep;
+        Clock::duration or_event;
+    };
+    Wait wait_at(uint64_t cycles, Clock::time_point now, bool after_frame);
+
     // What the pacing has met so far: the latest a tick was reached after its wall-clock time
     // (stalls aside), and the stalls whose time was forgiven.
     Clock::duration worst_lateness() const { return worst_lateness_; }

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/picture/palette.hpp"
@@ -86,7 +87,20 @@ void WebHost::draw(bool force) {
     std::array<uint32_t, 4> mapped;
     for (int v = 0; v < 4; ++v) mapped[v] = rgba(light[v]);
     screen_.map_update(mapped, picture_.data());
-    page::draw(reinterpret_cast<const uint8_t*>(picture_.data()));
+    // The canvas takes one rectangle: the one around every change.
+    PixelRect box{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    if (!update.whole) {
+        int left = SCREEN_WIDTH, top = SCREEN_HEIGHT, right = 0, bottom = 0;
+        for (const PixelRect& a : update.areas) {
+            left = std::min(left, a.x);
+            top = std::min(top, a.y);
+            right = std::max(right, a.x + a.width);
+            bottom = std::max(bottom, a.y + a.height);
+        }
+        box = {left, top, right - left, bottom - top};
+    }
+    page::draw(reinterpret_cast<const uint8_t*>(picture_.data()), box.x, box.y, box.width,
+               box.height);
     ++frames_drawn_;
 }
 

@@ -35,8 +35,6 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_P
 constexpr int SAMPLE_RATE_HZ = 48000;
 constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
 constexpr std::chrono::microseconds MIN_PUMP_INTERVAL{900};
-// How far the emulation may run ahead of the wall clock: a CGA frame (16.69 ms), and a little.
-constexpr std::chrono::microseconds MAX_LEAD{17000};
 
 // The speaker through an SDL audio device; silent (and saying so once) when there is none.
 class Audio {
@@ -150,16 +148,12 @@ class WindowHost : public pc::HostPort {
             pacer_.start(cycles, now);
             pacing_started_ = true;
         }
-        const bool after_frame = frame_presented_;
+        const Pacer::Wait wait = pacer_.wait_at(cycles, now, frame_presented_);
         frame_presented_ = false;
-        const Pacer::Clock::duration delay = pacer_.delay_until(
-            cycles, now, after_frame ? Pacer::Clock::duration::zero() : MAX_LEAD);
         if (audio_ != nullptr) audio_->publish_pace(cycles, pacer_.due(cycles));
-        if (delay <= Pacer::Clock::duration::zero()) return;
-        const Pacer::Clock::time_point wake = now + delay;
-        // Past a frame's lead (an event ended the last wait early) events wait: otherwise a
-        // stream of them would run the emulation ahead of the clock.
-        if (delay > MAX_LEAD) std::this_thread::sleep_for(delay - MAX_LEAD);
+        if (wait.or_event <= Pacer::Clock::duration::zero()) return;
+        const Pacer::Clock::time_point wake = now + wait.sleep + wait.or_event;
+        if (wait.sleep > Pacer::Clock::duration::zero()) std::this_thread::sleep_for(wait.sleep);
         const Pacer::Clock::duration left = wake - Pacer::Clock::now();
         const auto ms = std::chrono::round<std::chrono::milliseconds>(left).count();
         // The event that ends the wait is handled at the next tick, with the others.
