@@ -186,6 +186,7 @@ void SpeakerQueue::fill(int16_t* out, int count) {
     const bool past_known =
         renderer_.cursor_cycles() + count * renderer_.nominal_cycles_per_sample() > now;
     if (lag > RESYNC_SECONDS * hz || past_known) {
+        if (renderer_.cursor_cycles() > 0) resyncs_.fetch_add(1, std::memory_order_relaxed);
         renderer_.move_cursor(target);
         lag = 0;
     }

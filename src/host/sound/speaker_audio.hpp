@@ -83,6 +83,9 @@ class SpeakerQueue : public pc::SpeakerSink {
     // How far behind emulated time the samples are rendered: one block plus a margin, so that
     // every change of a block is queued before the block is rendered.
     double delay_cycles() const { return delay_cycles_; }
+    // How often the samples had to jump to catch emulated time up (a stall, or changes that came
+    // too late for their block): each is a glitch to hear.
+    int resyncs() const { return resyncs_.load(std::memory_order_relaxed); }
 
   private:
     struct Change {
@@ -94,6 +97,7 @@ class SpeakerQueue : public pc::SpeakerSink {
     std::vector<Change> taken_;  // the audio thread's; swapped with queued_ under the lock
     std::atomic<uint64_t> now_cycles_{0};
     std::atomic<bool> paced_{false};
+    std::atomic<int> resyncs_{0};
     std::atomic<uint64_t> pace_cycles_{0};
     std::atomic<int64_t> pace_ns_{0};  // steady_clock, since its epoch
     SpeakerRenderer renderer_;

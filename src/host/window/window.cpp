@@ -415,8 +415,11 @@ int run_window(const Options& options) {
             }
             // The audio thread reads the queue: stop it before anything goes away.
             audio.close();
-            if (stats)
+            if (stats) {
                 std::fputs(stats->report(window.pacer(), Pacer::Clock::now()).c_str(), stderr);
+                if (audio.queue() != nullptr)
+                    std::fprintf(stderr, "stats audio_resyncs %d\n", audio.queue()->resyncs());
+            }
             if (status == 0 && !outputs.finish(control.tick(), error)) {
                 report(error);
                 status = 1;
