@@ -460,9 +460,14 @@
   }
 
   // ---- Screen --------------------------------------------------------------------------------
-  function draw(rgba) {
-    picture.data.set(rgba);
-    context.putImageData(picture, 0, 0);
+  // Only the rows of the changed rectangle are copied, and only the rectangle is put.
+  let firstFrameMs = 0;
+  function draw(rgba, x, y, width, height) {
+    const from = y * WIDTH * 4;
+    const to = (y + height) * WIDTH * 4;
+    picture.data.set(rgba.subarray(from, to), from);
+    context.putImageData(picture, 0, 0, x, y, width, height);
+    if (firstFrameMs === 0) firstFrameMs = performance.now();
   }
 
   function toggleFullscreen() {
@@ -538,6 +543,10 @@
     // objects, cga.
     state: () => JSON.parse(window.Module.UTF8ToString(exported("state_json")())),
     framesDrawn: () => exported("frames_drawn")(),
+    // performance.now() when the first frame was drawn, 0 before.
+    get firstFrameMs() {
+      return firstFrameMs;
+    },
     soundPlaying: () => exported("sound_playing")() !== 0,
     // The samples played so far and the loudest since the last call (of 32,768).
     heard: () => {

@@ -7,22 +7,10 @@
 namespace pc::cga {
 
 namespace {
-std::array<uint8_t, MEMORY_BYTES> video{};
+using state::changes;
+using state::video;
 uint8_t mode_register = 0;
 uint8_t colour_register = 0;
-uint32_t changes = 0;
-
-uint8_t status() {
-    const uint64_t in_frame = clock::now_cycles() % FRAME_CYCLES;
-    const uint64_t line = in_frame / LINE_CYCLES;
-    const uint64_t dot = (in_frame % LINE_CYCLES) * DOTS_PER_CYCLE;
-    uint8_t bits = 0;
-    if (line >= DISPLAYED_LINES || dot >= DISPLAYED_DOTS) bits |= STATUS_DISPLAY_INACTIVE;
-    if (line >= RETRACE_FIRST_LINE && line < RETRACE_FIRST_LINE + RETRACE_LINES) {
-        bits |= STATUS_VERTICAL_RETRACE;
-    }
-    return bits;
-}
 }  // namespace
 
 void reset() {
@@ -34,11 +22,6 @@ void reset() {
 
 uint8_t* memory() {
     return video.data();
-}
-
-uint8_t& byte_at(uint16_t offset) {
-    ++changes;
-    return video[offset & MEMORY_MASK];
 }
 
 void touch() {

@@ -2,7 +2,10 @@
 // The Color Graphics Adapter in its 320 x 200 modes: 16 KB of video memory (mirrored through
 // its whole window), the mode control and colour select registers, and the status port whose
 // retrace and display-enable bits follow the beam, derived from the clock.
+#include <array>
 #include <cstdint>
+
+#include "pc/clock.hpp"
 
 namespace pc::cga {
 
@@ -26,11 +29,35 @@ constexpr uint32_t RETRACE_FIRST_LINE = 224;
 constexpr uint32_t RETRACE_LINES = 16;
 constexpr uint32_t FRAME_CYCLES = LINE_CYCLES * FRAME_LINES;
 
+// The card's memory and change counter, inline for the game's many accesses. Only this module
+// writes them.
+namespace state {
+inline std::array<uint8_t, MEMORY_BYTES> video{};
+inline uint32_t changes = 0;
+}  // namespace state
+
 void reset();
 uint8_t* memory();
-uint8_t& byte_at(uint16_t offset);  // offset taken modulo 16 KB; marks the screen changed
-void touch();                       // video memory or a register may have changed
+// Offset taken modulo 16 KB; marks the screen changed.
+inline uint8_t& byte_at(uint16_t offset) {
+    ++state::changes;
+    return state::video[offset & MEMORY_MASK];
+}
+void touch();  // video memory or a register may have changed
 uint32_t generation();
+
+// The status port's bits, from where the beam is at this cycle.
+inline uint8_t status() {
+    const uint64_t in_frame = clock::now_cycles() % FRAME_CYCLES;
+    const uint64_t line = in_frame / LINE_CYCLES;
+    const uint64_t dot = (in_frame % LINE_CYCLES) * DOTS_PER_CYCLE;
+    uint8_t bits = 0;
+    if (line >= DISPLAYED_LINES || dot >= DISPLAYED_DOTS) bits |= STATUS_DISPLAY_INACTIVE;
+    if (line >= RETRACE_FIRST_LINE && line < RETRACE_FIRST_LINE + RETRACE_LINES) {
+        bits |= STATUS_VERTICAL_RETRACE;
+    }
+    return bits;
+}
 
 uint8_t mode_control();
 uint8_t colour_select();

@@ -41,12 +41,32 @@ constexpr uint32_t set_mode_cost_cycles = 6000;
 // all still moves time.
 constexpr uint32_t default_speed_percent = 100;
 void set_speed_percent(uint32_t percent);
-uint32_t speed_percent();
-uint64_t scaled(uint64_t base_cycles);  // base_cycles at the current speed
+
+// The clock's state, inline so that the service points (millions a second) read it without a
+// call. Only the functions below touch it.
+namespace state {
+inline uint64_t now = 0;
+inline uint32_t speed = default_speed_percent;
+}  // namespace state
+
+inline uint32_t speed_percent() {
+    return state::speed;
+}
+// base_cycles at the current speed
+inline uint64_t scaled(uint64_t base_cycles) {
+    if (state::speed == default_speed_percent || base_cycles == 0) return base_cycles;
+    const uint64_t cycles = base_cycles * default_speed_percent / state::speed;
+    return cycles > 1 ? cycles : 1;
+}
 
 // ---- The time itself --------------------------------------------------------------------------
-uint64_t now_cycles();
-void set_now_cycles(uint64_t cycles);  // only the processor's service points move it
-void reset();                          // power-on: cycle 0 (the speed setting stays)
+inline uint64_t now_cycles() {
+    return state::now;
+}
+// Only the processor's service points move it.
+inline void set_now_cycles(uint64_t cycles) {
+    state::now = cycles;
+}
+void reset();  // power-on: cycle 0 (the speed setting stays)
 
 }  // namespace pc::clock

@@ -15,8 +15,8 @@ namespace pc::cpu {
 namespace {
 
 HostPort* attached_host = nullptr;
-bool interrupt_flag = false;
-bool in_handler = false;
+using state::in_handler;
+using state::interrupt_flag;
 uint64_t tick_count = 0;
 uint64_t deliveries = 0;
 uint64_t next_present_cycles = cga::FRAME_CYCLES;  // the host presents once a CGA frame
@@ -71,6 +71,14 @@ void tick_boundary() {
     }
 }
 
+bool no_interrupt_can_come() {
+    if (pic::in_service(pic::IRQ_TIMER)) return true;  // nothing below IRQ 0 either
+    if (!pic::masked(pic::IRQ_TIMER)) return false;
+    return attached_host == nullptr && !keyboard::has_events();
+}
+
+}  // namespace
+
 void run_until(uint64_t target_cycles) {
     deliver_pending();
     while (pit::next_tick_cycles() <= target_cycles) {
@@ -82,14 +90,6 @@ void run_until(uint64_t target_cycles) {
     // left to deliver: only the clock has changed since the last delivery.
     clock::set_now_cycles(std::max(clock::now_cycles(), target_cycles));
 }
-
-bool no_interrupt_can_come() {
-    if (pic::in_service(pic::IRQ_TIMER)) return true;  // nothing below IRQ 0 either
-    if (!pic::masked(pic::IRQ_TIMER)) return false;
-    return attached_host == nullptr && !keyboard::has_events();
-}
-
-}  // namespace
 
 void reset() {
     interrupt_flag = false;
@@ -115,14 +115,6 @@ void enable_interrupts() {
 
 bool interrupts_enabled() {
     return interrupt_flag;
-}
-
-void spend(uint64_t base_cycles) {
-    advance(clock::scaled(base_cycles));
-}
-
-void advance(uint64_t cycles) {
-    run_until(clock::now_cycles() + cycles);
 }
 
 void advance_to_next_tick() {

@@ -7,7 +7,10 @@
 // interrupt flag comes back as it was (our IRET).
 #include <cstdint>
 
+#include "pc/clock.hpp"
 #include "pc/host_port.hpp"
+#include "pc/pic.hpp"
+#include "pc/pit.hpp"
 
 namespace pc::cpu {
 
@@ -18,8 +21,30 @@ void disable_interrupts();
 void enable_interrupts();
 bool interrupts_enabled();
 
-void spend(uint64_t base_cycles);  // a service point costing base_cycles at 100 % speed
-void advance(uint64_t cycles);     // a service point costing exactly `cycles`
+// The processor's flags, inline for the service points' fast path. Only this module writes them.
+namespace state {
+inline bool interrupt_flag = false;
+inline bool in_handler = false;  // a delivered handler runs
+}  // namespace state
+
+// The service point's whole work when it crosses no tick boundary and has nothing to deliver.
+void run_until(uint64_t target_cycles);
+
+// A service point costing exactly `cycles`. Most of them (a status poll, a pass, a key poll)
+// fall inside a tick with no interrupt to deliver: then only the clock moves, without a call.
+inline void advance(uint64_t cycles) {
+    const uint64_t target = clock::now_cycles() + cycles;
+    const bool may_deliver = state::interrupt_flag && !state::in_handler && pic::unmasked_request();
+    if (target < pit::next_tick_cycles() && !may_deliver) {
+        clock::set_now_cycles(target);
+        return;
+    }
+    run_until(target);
+}
+// A service point costing base_cycles at 100 % speed.
+inline void spend(uint64_t base_cycles) {
+    advance(clock::scaled(base_cycles));
+}
 void advance_to_next_tick();
 // Jumps the clock to the next interrupt and delivers it. Throws std::logic_error if none can
 // ever come: interrupts disabled, called from a handler, or IRQ 0 left in service (or masked

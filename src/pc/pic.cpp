@@ -6,9 +6,9 @@ namespace pc::pic {
 
 namespace {
 constexpr int LEVELS = 8;
-uint8_t request = 0;    // IRR
-uint8_t service = 0;    // ISR
-uint8_t mask_bits = 0;  // IMR
+using state::mask_bits;
+using state::request;
+using state::service;
 
 uint8_t bit(int irq) {
     return static_cast<uint8_t>(1u << irq);

@@ -16,6 +16,19 @@ constexpr int IRQ_TIMER = 0;
 constexpr int IRQ_KEYBOARD = 1;
 constexpr int NO_IRQ = -1;
 
+// The controller's registers, inline so that a service point can tell cheaply that nothing is
+// requested. Only this module writes them.
+namespace state {
+inline uint8_t request = 0;    // IRR
+inline uint8_t service = 0;    // ISR
+inline uint8_t mask_bits = 0;  // IMR
+}  // namespace state
+
+// Whether any request is pending that the mask lets through (served or not, by priority).
+inline bool unmasked_request() {
+    return (state::request & static_cast<uint8_t>(~state::mask_bits)) != 0;
+}
+
 void reset();
 void raise(int irq);        // an edge on the request line; a request already pending stays one
 int next_request();         // the highest-priority request that may be served now, or NO_IRQ

@@ -28,7 +28,7 @@ struct Channel {
 };
 
 std::array<Channel, CHANNEL_COUNT> channels{};
-uint64_t next_boundary_cycles = 0;
+using state::next_boundary_cycles;
 
 Channel make_channel(uint8_t mode, uint32_t reload, int64_t origin) {
     return Channel{mode, ACCESS_LOW_HIGH, reload, origin, false, false, false, 0, false, 0, 0};
@@ -155,10 +155,6 @@ void write(uint16_t port, uint8_t value) {
     } else if (port >= CHANNEL0_PORT && port <= CHANNEL2_PORT) {
         write_count(port - CHANNEL0_PORT, value);
     }
-}
-
-uint64_t next_tick_cycles() {
-    return next_boundary_cycles;
 }
 
 void tick_boundary() {

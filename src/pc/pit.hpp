@@ -33,8 +33,13 @@ void reset(uint16_t channel0_count);
 uint8_t read(uint16_t port);  // reads cost no time
 void write(uint16_t port, uint8_t value);
 
-uint64_t next_tick_cycles();  // when channel 0's current period ends
-void tick_boundary();         // the clock has reached next_tick_cycles(): the next period starts
+namespace state {
+inline uint64_t next_boundary_cycles = 0;  // when channel 0's current period ends
+}  // namespace state
+inline uint64_t next_tick_cycles() {  // when channel 0's current period ends
+    return state::next_boundary_cycles;
+}
+void tick_boundary();  // the clock has reached next_tick_cycles(): the next period starts
 uint32_t channel0_period_cycles();
 uint16_t channel2_count();  // the count last written to channel 2 (0 means 65,536)
 

@@ -34,7 +34,7 @@ uint8_t in(uint16_t port) {
             return system_control;
         case cga::STATUS_PORT:
             cpu::spend(clock::status_poll_cost_cycles);
-            return cga::read(port);
+            return cga::status();
         case cga::MODE_CONTROL_PORT:
         case cga::COLOUR_SELECT_PORT:
             return cga::read(port);

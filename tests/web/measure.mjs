@@ -79,14 +79,15 @@ try {
     await page.waitForFunction(() => window.formation.framesDrawn() > 0);
     loads.push(await page.evaluate(() => ({
       ready: window.formation.readyMs,
-      firstFrame: performance.now(),
+      // The page's own note of its first frame, where it keeps one; else when this saw it.
+      firstFrame: window.formation.firstFrameMs || performance.now(),
       loaded: performance.getEntriesByType("navigation")[0].loadEventEnd,
     })));
     await page.close();
   }
   const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
   console.log(`load on localhost (median of 5): program ready ${median(loads.map((l) => l.ready)).toFixed(0)} ms,` +
-    ` first frame seen by ${median(loads.map((l) => l.firstFrame)).toFixed(0)} ms after navigation`);
+    ` first frame drawn ${median(loads.map((l) => l.firstFrame)).toFixed(0)} ms after navigation`);
 
   // A demo game: answer, end the title, let the menu time out.
   const { page, problems } = await openPage(browser, site.url);
@@ -130,6 +131,49 @@ try {
     console.log(`  ${kind}: ${(100 * used / CLOCK_TICKS_PER_SECOND / wall).toFixed(1)} %`);
   }
   if (problems.length) console.log("console:", problems);
+  await page.close();
+
+  // The floor: a bare page of the same size and style whose 320 x 200 canvas changes as often as
+  // the game's did, drawn the way the page draws (the whole picture through putImageData).
+  const floor = await browser.newPage({ viewport: { width: 1024, height: 800 } });
+  const css = readFileSync(join(SITE, "formation.css"), "utf8");
+  await floor.setContent(`<!doctype html><html><head><style>${css}</style></head><body><main>
+    <div id="frame"><canvas id="screen" width="320" height="200"></canvas></div></main>
+    <script>
+      const canvas = document.getElementById("screen");
+      const context = canvas.getContext("2d", { alpha: false });
+      const picture = context.createImageData(320, 200);
+      const words = new Uint32Array(picture.data.buffer);
+      let frame = 0;
+      window.frames = 0;
+      function draw() {
+        // A band of changes that moves, like a marching formation.
+        frame++;
+        words.fill(0xff000000);
+        for (let y = 40; y < 120; y++)
+          for (let x = 0; x < 320; x += 2) words[y * 320 + ((x + frame) % 320)] = 0xffffff55;
+        context.putImageData(picture, 0, 0);
+        window.frames++;
+      }
+      setInterval(draw, 1000 / ${(frames / wall).toFixed(1)});
+    </script></body></html>`);
+  const floorCdp = await floor.context().newCDPSession(floor);
+  await floorCdp.send("Performance.enable");
+  const floorMetric = async () =>
+    (await floorCdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ProcessTime").value;
+  await floor.waitForTimeout(1000);
+  const floorFrames0 = await floor.evaluate(() => window.frames);
+  const floor0 = await floorMetric();
+  const floorBefore = descendantTicks();
+  const floorWall0 = performance.now();
+  await floor.waitForTimeout(CPU_SECONDS * 1000);
+  const floorAfter = descendantTicks();
+  const floorWall = (performance.now() - floorWall0) / 1000;
+  const floorRenderer = (await floorMetric()) - floor0;
+  const floorFrames = (await floor.evaluate(() => window.frames)) - floorFrames0;
+  console.log(`floor, a bare page redrawing a 320 x 200 canvas ${(floorFrames / floorWall).toFixed(1)} times/s:` +
+    ` the whole browser ${(100 * sumTicks(floorBefore, floorAfter) / CLOCK_TICKS_PER_SECOND / floorWall).toFixed(1)} % of a core,` +
+    ` its renderer process ${(100 * floorRenderer / floorWall).toFixed(1)} %`);
 } finally {
   await browser.close();
   await site.close();

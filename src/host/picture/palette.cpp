@@ -1,8 +1,5 @@
 #include "host/picture/palette.hpp"
 
-#include <algorithm>
-#include <cstring>
-
 namespace host {
 namespace {
 
@@ -116,54 +113,6 @@ void map_screen_area(const uint8_t* video_memory, PixelRect area,
             out += 4;
         }
     }
-}
-
-std::vector<PixelRect> changed_areas(const uint8_t* before, const uint8_t* after) {
-    constexpr int BLOCKS = LINE_BYTES / CHANGE_BLOCK_BYTES;
-    constexpr int BLOCK_ROWS = (SCREEN_HEIGHT + CHANGE_BLOCK_LINES - 1) / CHANGE_BLOCK_LINES;
-    std::vector<PixelRect> areas;
-    std::vector<size_t> reaching;  // the areas that reach down to the current block row
-    std::vector<size_t> next_reaching;
-    for (int block_row = 0; block_row < BLOCK_ROWS; ++block_row) {
-        const int top = block_row * CHANGE_BLOCK_LINES;
-        const int bottom = std::min(top + CHANGE_BLOCK_LINES, SCREEN_HEIGHT);
-        std::array<bool, BLOCKS> dirty{};
-        for (int y = top; y < bottom; ++y) {
-            const size_t offset = (y & 1) * BANK_BYTES + (y >> 1) * LINE_BYTES;
-            // Most lines have not changed at all.
-            if (std::memcmp(before + offset, after + offset, LINE_BYTES) == 0) continue;
-            for (int b = 0; b < BLOCKS; ++b) {
-                if (dirty[b]) continue;
-                const size_t at = offset + b * CHANGE_BLOCK_BYTES;
-                dirty[b] = std::memcmp(before + at, after + at, CHANGE_BLOCK_BYTES) != 0;
-            }
-        }
-        next_reaching.clear();
-        for (int b = 0; b < BLOCKS;) {
-            if (!dirty[b]) {
-                ++b;
-                continue;
-            }
-            int end = b;
-            while (end < BLOCKS && dirty[end]) ++end;
-            const PixelRect rect{b * CHANGE_BLOCK_BYTES * 4, top,
-                                 (end - b) * CHANGE_BLOCK_BYTES * 4, bottom - top};
-            // The same columns just above: one taller rectangle.
-            size_t index = areas.size();
-            for (size_t i : reaching) {
-                if (areas[i].x == rect.x && areas[i].width == rect.width) index = i;
-            }
-            if (index == areas.size()) {
-                areas.push_back(rect);
-            } else {
-                areas[index].height += rect.height;
-            }
-            next_reaching.push_back(index);
-            b = end;
-        }
-        std::swap(reaching, next_reaching);
-    }
-    return areas;
 }
 
 std::vector<uint8_t> screen_rgb(const uint8_t* video_memory, uint8_t mode_control,

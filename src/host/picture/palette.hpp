@@ -57,14 +57,6 @@ struct PixelRect {
 void map_screen_area(const uint8_t* video_memory, PixelRect area,
                      const std::array<uint32_t, 4>& colours, uint32_t* picture);
 
-// The parts of the screen whose bytes differ between two screens, as rectangles of pixels
-// covering blocks of CHANGE_BLOCK_LINES lines by CHANGE_BLOCK_BYTES bytes: side by side blocks
-// are one rectangle, and so are rectangles of the same columns one above the other. In the order
-// of their top left corners' block rows, then left to right.
-constexpr int CHANGE_BLOCK_LINES = 4;
-constexpr int CHANGE_BLOCK_BYTES = 4;
-std::vector<PixelRect> changed_areas(const uint8_t* before, const uint8_t* after);
-
 // The screen as 8-bit RGB triples, row by row, through the registers and a monitor's colours.
 std::vector<uint8_t> screen_rgb(const uint8_t* video_memory, uint8_t mode_control,
                                 uint8_t colour_select, const std::array<Rgb, 16>& monitor);

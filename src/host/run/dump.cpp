@@ -74,10 +74,16 @@ nlohmann::json bios_state() {
 }  // namespace
 
 nlohmann::json machine_dump() {
+    nlohmann::json dump = machine_state();
+    dump["video"] = hex(pc::video_memory(), VIDEO_BYTES);
+    dump["bios"] = bios_state();
+    return dump;
+}
+
+nlohmann::json machine_state() {
     nlohmann::json dump = nlohmann::json::object();
     dump["tick"] = pc::ticks();
     dump["cycles"] = pc::now_cycles();
-    dump["video"] = hex(pc::video_memory(), VIDEO_BYTES);
 
     nlohmann::json state = nlohmann::json::object();
     JsonVisitor state_visitor(state);
@@ -118,7 +124,6 @@ nlohmann::json machine_dump() {
     dump["intro"] = intro;
 
     dump["cga"] = cga_registers();
-    dump["bios"] = bios_state();
     return dump;
 }
 

@@ -8,6 +8,8 @@ namespace host {
 
 // {"tick", "cycles", "video", "state", "variables", "skill", "objects", "intro", "cga", "bios"}.
 nlohmann::json machine_dump();
+// The part of it a page shows too: all but "video" and "bios".
+nlohmann::json machine_state();
 
 // Writes machine_dump() to `path`; false, with `error` set, when it cannot.
 bool write_dump(const std::string& path, std::string& error);

@@ -27,7 +27,8 @@ Pacer::Clock::time_point Pacer::due(uint64_t cycles) const {
            std::chrono::duration_cast<Clock::duration>(rest_ns);
 }
 
-Pacer::Clock::duration Pacer::delay_until(uint64_t cycles, Clock::time_point now) {
+Pacer::Clock::duration Pacer::delay_until(uint64_t cycles, Clock::time_point now,
+                                          Clock::duration min_sleep) {
     if (cycles < start_cycles_) return Clock::duration::zero();
     Clock::time_point when = due(cycles);
     if (now > when + MAX_CATCH_UP) {
@@ -39,8 +40,16 @@ Pacer::Clock::duration Pacer::delay_until(uint64_t cycles, Clock::time_point now
         return Clock::duration::zero();
     }
     if (now > when) worst_lateness_ = std::max(worst_lateness_, now - when);
-    if (when - now >= MIN_SLEEP) return when - now;
+    if (when - now >= min_sleep && when > now) return when - now;
     return Clock::duration::zero();
+}
+
+Pacer::Wait Pacer::wait_at(uint64_t cycles, Clock::time_point now, bool after_frame) {
+    const Clock::duration delay =
+        delay_until(cycles, now, after_frame ? Clock::duration::zero() : Clock::duration(MAX_LEAD));
+    if (delay <= Clock::duration::zero()) return {Clock::duration::zero(), Clock::duration::zero()};
+    if (delay <= MAX_LEAD) return {Clock::duration::zero(), delay};
+    return {delay - MAX_LEAD, MAX_LEAD};
 }
 
 }  // namespace host

@@ -21,8 +21,25 @@ class Pacer {
     void start(uint64_t start_cycles, Clock::time_point start);
 
     // How long to sleep, at wall-clock time `now`, before emulated time `cycles` is due; zero
-    // when it is not at least MIN_SLEEP ahead. Moves the reference after a stall.
-    Clock::duration delay_until(uint64_t cycles, Clock::time_point now);
+    // when it is not at least `min_sleep` ahead. Moves the reference after a stall.
+    Clock::duration delay_until(uint64_t cycles, Clock::time_point now,
+                                Clock::duration min_sleep = MIN_SLEEP);
+    // When emulated time `cycles` is due on the wall clock (after the stalls forgiven so far).
+    Clock::time_point due(uint64_t cycles) const;
+
+    // A real-time host that runs a frame at a time: the most its emulation runs ahead of the wall
+    // clock, a CGA frame (16.69 ms) and a little.
+    static constexpr std::chrono::microseconds MAX_LEAD{17000};
+    // How long to wait at a tick boundary: after a frame was presented, until that frame's time
+    // (so that the frames come one a wake-up); between frames only when more than MAX_LEAD
+    // ahead. `sleep` comes first and ignores events; in `or_event` (never more than MAX_LEAD) an
+    // event ends the wait at once. So that a stream of events cannot run the emulation ahead of
+    // the clock, only the last MAX_LEAD of a wait answers them.
+    struct Wait {
+        Clock::duration sleep;
+        Clock::duration or_event;
+    };
+    Wait wait_at(uint64_t cycles, Clock::time_point now, bool after_frame);
 
     // What the pacing has met so far: the latest a tick was reached after its wall-clock time
     // (stalls aside), and the stalls whose time was forgiven.
@@ -40,7 +57,6 @@ class Pacer {
     Clock::duration held() const { return held_; }
 
   private:
-    Clock::time_point due(uint64_t cycles) const;
     uint64_t start_cycles_ = 0;
     Clock::time_point start_{};
     Clock::duration worst_lateness_{};

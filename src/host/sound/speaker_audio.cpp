@@ -160,6 +160,14 @@ void SpeakerQueue::publish_time(uint64_t cycles) {
     now_cycles_.store(cycles, std::memory_order_relaxed);
 }
 
+void SpeakerQueue::publish_pace(uint64_t cycles, std::chrono::steady_clock::time_point when) {
+    pace_cycles_.store(cycles, std::memory_order_relaxed);
+    pace_ns_.store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count(),
+        std::memory_order_relaxed);
+    paced_.store(true, std::memory_order_release);
+}
+
 void SpeakerQueue::fill(int16_t* out, int count) {
     taken_.clear();
     {
@@ -170,7 +178,16 @@ void SpeakerQueue::fill(int16_t* out, int count) {
     renderer_.set_volume(volume_percent_.load(std::memory_order_relaxed));
 
     const double hz = pc::PIT_INPUT_HZ;
-    const double now = static_cast<double>(now_cycles_.load(std::memory_order_relaxed));
+    double now = static_cast<double>(now_cycles_.load(std::memory_order_relaxed));
+    if (paced_.load(std::memory_order_acquire)) {
+        const int64_t wall_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+        const double due_now =
+            static_cast<double>(pace_cycles_.load(std::memory_order_relaxed)) +
+            static_cast<double>(wall_ns - pace_ns_.load(std::memory_order_relaxed)) * hz / 1e9;
+        now = std::min(now, due_now);
+    }
     const double target = now - delay_cycles_;
     double lag = target - renderer_.cursor_cycles();
     // Jump when hopelessly behind, or when this block would run past what the emulation has
@@ -178,6 +195,7 @@ void SpeakerQueue::fill(int16_t* out, int count) {
     const bool past_known =
         renderer_.cursor_cycles() + count * renderer_.nominal_cycles_per_sample() > now;
     if (lag > RESYNC_SECONDS * hz || past_known) {
+        if (renderer_.cursor_cycles() > 0) resyncs_.fetch_add(1, std::memory_order_relaxed);
         renderer_.move_cursor(target);
         lag = 0;
     }

@@ -3,6 +3,7 @@
 // and the queue through which the emulation hands those changes to the audio thread.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -80,10 +81,17 @@ class SpeakerQueue : public pc::SpeakerSink {
     void publish_time(uint64_t cycles);                                      // emulation
     void fill(int16_t* out, int count);                                      // audio thread
     void set_volume(int percent);                                            // any thread
+    // A real-time host's pace: emulated cycle `cycles` is due at wall-clock time `when`. With it
+    // the samples follow the wall clock rather than the bursts in which the emulation runs ahead
+    // of it (never rendering past what has been published).
+    void publish_pace(uint64_t cycles, std::chrono::steady_clock::time_point when);  // emulation
 
     // How far behind emulated time the samples are rendered: one block plus a margin, so that
     // every change of a block is queued before the block is rendered.
     double delay_cycles() const { return delay_cycles_; }
+    // How often the samples had to jump to catch emulated time up (a stall, or changes that came
+    // too late for their block): each is a glitch to hear.
+    int resyncs() const { return resyncs_.load(std::memory_order_relaxed); }
 
   private:
     struct Change {
@@ -95,6 +103,10 @@ class SpeakerQueue : public pc::SpeakerSink {
     std::vector<Change> taken_;  // the audio thread's; swapped with queued_ under the lock
     std::atomic<uint64_t> now_cycles_{0};
     std::atomic<int> volume_percent_{100};
+    std::atomic<bool> paced_{false};
+    std::atomic<int> resyncs_{0};
+    std::atomic<uint64_t> pace_cycles_{0};
+    std::atomic<int64_t> pace_ns_{0};  // steady_clock, since its epoch
     SpeakerRenderer renderer_;
     double delay_cycles_;
 };

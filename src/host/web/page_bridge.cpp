@@ -6,8 +6,8 @@
 
 // Each call hands over to Module.page, which web/page.js sets up before the program starts.
 EM_JS(int, formation_page_next_key_event, (), { return Module.page.nextKeyEvent(); });
-EM_JS(void, formation_page_draw, (const uint8_t* rgba),
-      { Module.page.draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4)); });
+EM_JS(void, formation_page_draw, (const uint8_t* rgba, int x, int y, int width, int height),
+      { Module.page.draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), x, y, width, height); });
 EM_JS(int, formation_page_audio_sample_rate, (), { return Module.page.audioSampleRate(); });
 EM_JS(int, formation_page_audio_samples_wanted, (), { return Module.page.audioSamplesWanted(); });
 EM_JS(void, formation_page_audio_push, (const int16_t* samples, int count),
@@ -43,8 +43,8 @@ int next_key_event() {
     return formation_page_next_key_event();
 }
 
-void draw(const uint8_t* rgba) {
-    formation_page_draw(rgba);
+void draw(const uint8_t* rgba, int x, int y, int width, int height) {
+    formation_page_draw(rgba, x, y, width, height);
 }
 
 int audio_sample_rate() {

@@ -16,8 +16,9 @@ constexpr int KEY_RELEASE_ALL = 0x1000;
 constexpr int KEY_NONE = -1;
 int next_key_event();
 
-// The 320 x 200 picture, four bytes a pixel (red, green, blue, 255), row by row.
-void draw(const uint8_t* rgba);
+// The 320 x 200 picture, four bytes a pixel (red, green, blue, 255), row by row, of which only
+// the rectangle x, y, width, height has changed since the last call.
+void draw(const uint8_t* rgba, int x, int y, int width, int height);
 
 // The sound: the audio context's rate once it runs (a browser starts one only after a key or a
 // click), else 0; how many samples it wants now to stay a little ahead; and those samples.

@@ -2,18 +2,16 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "host/run/key_names.hpp"
 #include "host/picture/palette.hpp"
+#include "host/run/key_names.hpp"
 #include "host/web/page_bridge.hpp"
 #include "pc/pc.hpp"
 
 namespace host::web {
 namespace {
-
-constexpr uint8_t MODE_CONTROL_BURST_OFF = 0x04;
 
 WebHost* the_host = nullptr;
 
@@ -84,40 +82,31 @@ void WebHost::wait_until(uint64_t cycles) {
 void WebHost::restarted() {
     // The next boot starts from the high score the page keeps.
     score_watcher_.reset();
-    shown_ = false;
+    screen_.forget();
     frame_due_ = false;
 }
 
-// Whether the screen differs from the one last drawn; keeps a copy to compare with.
-bool WebHost::screen_changed() {
-    uint32_t generation = pc::video_generation();
-    if (shown_ && generation == shown_generation_) return false;
-    shown_generation_ = generation;
-    const uint8_t* video = pc::video_memory();
-    uint8_t mode = pc::cga_mode_control();
-    uint8_t select = pc::cga_colour_select();
-    if (shown_ && mode == shown_mode_ && select == shown_select_ &&
-        std::memcmp(video, shown_video_.data(), VIDEO_BYTES) == 0)
-        return false;
-    std::memcpy(shown_video_.data(), video, VIDEO_BYTES);
-    shown_mode_ = mode;
-    shown_select_ = select;
-    shown_ = true;
-    return true;
-}
-
 void WebHost::draw(bool force) {
-    if (!screen_changed() && !force) return;
-    // Mode 5 is the monochrome monitor's mode: shown in its greys.
-    const std::array<Rgb, 16>& light =
-        (shown_mode_ & MODE_CONTROL_BURST_OFF) != 0 ? MONOCHROME_GREYS : RGBI_COLOURS;
-    std::array<uint8_t, 4> colours = pixel_colours(shown_mode_, shown_select_);
+    const ScreenUpdate& update = screen_.look(pc_screen(), force);
+    if (update.empty()) return;
+    const std::array<Rgb, 4> light = screen_.light();
     std::array<uint32_t, 4> mapped;
-    for (int v = 0; v < 4; ++v) mapped[v] = rgba(light[colours[v]]);
-    std::vector<uint8_t> values = screen_pixel_values(shown_video_.data());
-    picture_.resize(values.size());
-    for (size_t i = 0; i < values.size(); ++i) picture_[i] = mapped[values[i]];
-    page::draw(reinterpret_cast<const uint8_t*>(picture_.data()));
+    for (int v = 0; v < 4; ++v) mapped[v] = rgba(light[v]);
+    screen_.map_update(mapped, picture_.data());
+    // The canvas takes one rectangle: the one around every change.
+    PixelRect box{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    if (!update.whole) {
+        int left = SCREEN_WIDTH, top = SCREEN_HEIGHT, right = 0, bottom = 0;
+        for (const PixelRect& a : update.areas) {
+            left = std::min(left, a.x);
+            top = std::min(top, a.y);
+            right = std::max(right, a.x + a.width);
+            bottom = std::max(bottom, a.y + a.height);
+        }
+        box = {left, top, right - left, bottom - top};
+    }
+    page::draw(reinterpret_cast<const uint8_t*>(picture_.data()), box.x, box.y, box.width,
+               box.height);
     ++frames_drawn_;
 }
 

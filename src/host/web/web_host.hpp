@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/picture/screen_watcher.hpp"
 #include "host/run/input_script.hpp"
 #include "host/web/frame_pacing.hpp"
 #include "host/keep/score_watcher.hpp"
@@ -14,8 +15,6 @@
 #include "pc/host_port.hpp"
 
 namespace host::web {
-
-constexpr int VIDEO_BYTES = 16384;
 
 class WebHost : public pc::HostPort {
   public:
@@ -38,7 +37,6 @@ class WebHost : public pc::HostPort {
 
   private:
     void take_page_keys();
-    bool screen_changed();
     void draw(bool force);
 
     ScriptPlayer script_;
@@ -50,12 +48,9 @@ class WebHost : public pc::HostPort {
     // the high score the boot began with.
     std::optional<ScoreWatcher> score_watcher_;
 
-    bool shown_ = false;
-    uint32_t shown_generation_ = 0;
-    std::array<uint8_t, VIDEO_BYTES> shown_video_{};
-    uint8_t shown_mode_ = 0;
-    uint8_t shown_select_ = 0;
-    std::vector<uint32_t> picture_;  // RGBA, as the canvas takes it
+    ScreenWatcher screen_;
+    std::vector<uint32_t> picture_ = std::vector<uint32_t>(SCREEN_WIDTH * SCREEN_HEIGHT);  // RGBA
+
     uint32_t frames_drawn_ = 0;
 };
 

@@ -112,6 +112,13 @@ void RunStats::presented(Clock::duration spent, double cpu_seconds, bool drew,
     }
 }
 
+void RunStats::frame_shown() {
+    if (first_frame_epoch_ms_ != 0) return;
+    first_frame_epoch_ms_ = std::chrono::duration<double, std::milli>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+}
+
 void RunStats::key_pressed(const uint8_t* video, Clock::time_point when) {
     if (!measuring_ || watch_.armed() || awaiting_frame_) return;
     pressed_at_ = when;
@@ -144,6 +151,7 @@ std::string RunStats::report(const Pacer& pacer, Clock::time_point now) const {
     line(out, "present_cpu_percent", wall > 0 ? 100 * present_cpu_seconds_ / wall : 0);
     line(out, "resident_mb", static_cast<double>(resident_bytes()) / (1024 * 1024));
     line(out, "peak_resident_mb", static_cast<double>(peak_resident_bytes()) / (1024 * 1024));
+    line(out, "first_frame_epoch_ms", first_frame_epoch_ms_);
     line(out, "key_presses_timed", static_cast<double>(key_to_video_ms_.size()));
     line(out, "key_presses_unanswered", unanswered_);
     if (!key_to_video_ms_.empty()) {

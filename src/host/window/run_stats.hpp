@@ -40,6 +40,8 @@ class RunStats {
     bool measuring() const { return measuring_; }
     // Every present call: the wall time and the CPU time it took, and whether it drew a frame.
     void presented(Clock::duration spent, double cpu_seconds, bool drew, Clock::time_point now);
+    // A frame reached the screen; the first one's wall-clock time is reported.
+    void frame_shown();
     // A key of the PC went down at the host at `when`; while no other press is being timed, the
     // ship's bytes are watched until they change and until the next frame drawn shows them.
     void key_pressed(const uint8_t* video, Clock::time_point when);
@@ -49,6 +51,7 @@ class RunStats {
 
   private:
     uint64_t from_tick_;
+    double first_frame_epoch_ms_ = 0;
     bool measuring_ = false;
     Clock::time_point start_{};
     uint64_t start_tick_ = 0;

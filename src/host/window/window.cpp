@@ -20,6 +20,7 @@
 #include "host/keep/settings.hpp"
 #include "host/picture/palette.hpp"
 #include "host/picture/scaler.hpp"
+#include "host/picture/screen_watcher.hpp"
 #include "host/picture/screenshot.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/run/key_names.hpp"
@@ -41,8 +42,6 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_P
 
 constexpr int SAMPLE_RATE_HZ = 48000;
 constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
-constexpr uint8_t MODE_CONTROL_BURST_OFF = 0x04;
-constexpr size_t VIDEO_BYTES = 16384;
 constexpr std::chrono::microseconds MIN_PUMP_INTERVAL{900};
 
 // The speaker through an SDL audio device; silent (and saying so once) when there is none.
@@ -130,11 +129,15 @@ class WindowHost : public pc::HostPort {
         }
         control_.at_tick(tick);
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
-        // The pacer runs a few ticks at a time: ask the system for events once a slice, not at
-        // every tick of it.
+        // The emulation runs a frame's ticks at a time: ask the system for events once a burst
+        // (or at once when an event ended the wait), not at every tick of it.
         const Pacer::Clock::time_point now = Pacer::Clock::now();
-        if (now - last_pump_ < MIN_PUMP_INTERVAL) return;
+        if (!woken_by_event_ && now - last_pump_ < MIN_PUMP_INTERVAL) return;
         last_pump_ = now;
+        if (woken_by_event_) {
+            woken_by_event_ = false;
+            handle(waking_event_);
+        }
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
     }
@@ -142,6 +145,7 @@ class WindowHost : public pc::HostPort {
     void present() override {
         update_title();
         update_pointer();
+        frame_presented_ = true;
         if (stats_ == nullptr) {
             draw(false);
             return;
@@ -156,15 +160,28 @@ class WindowHost : public pc::HostPort {
 
     const Pacer& pacer() const { return pacer_; }
 
+    // The emulation runs a frame at a time, as fast as it can, then waits for the wall clock to
+    // reach that frame's time: one wake-up a frame, and a frame's changes are on the screen as its
+    // time begins. A key or any other event ends the wait at once, so that it reaches the PC at
+    // the next tick; between frames the emulation waits only when more than a frame ahead.
     void wait_until(uint64_t cycles) override {
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
-        Pacer::Clock::time_point now = Pacer::Clock::now();
+        const Pacer::Clock::time_point now = Pacer::Clock::now();
         if (!pacing_started_) {
             pacer_.start(cycles, now);
             pacing_started_ = true;
         }
-        Pacer::Clock::duration delay = pacer_.delay_until(cycles, now);
-        if (delay > Pacer::Clock::duration::zero()) std::this_thread::sleep_for(delay);
+        const Pacer::Wait wait = pacer_.wait_at(cycles, now, frame_presented_);
+        frame_presented_ = false;
+        if (audio_ != nullptr) audio_->publish_pace(cycles, pacer_.due(cycles));
+        if (wait.or_event <= Pacer::Clock::duration::zero()) return;
+        const Pacer::Clock::time_point wake = now + wait.sleep + wait.or_event;
+        if (wait.sleep > Pacer::Clock::duration::zero()) std::this_thread::sleep_for(wait.sleep);
+        const Pacer::Clock::duration left = wake - Pacer::Clock::now();
+        const auto ms = std::chrono::round<std::chrono::milliseconds>(left).count();
+        // The event that ends the wait is handled at the next tick, with the others.
+        if (ms > 0 && SDL_WaitEventTimeout(&waking_event_, static_cast<int>(ms)) == 1)
+            woken_by_event_ = true;
     }
 
   private:
@@ -268,11 +285,6 @@ class WindowHost : public pc::HostPort {
         bool is_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
         SDL_SetWindowFullscreen(window_, is_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         draw(true);
-    }
-
-    // Mode 5 is the monochrome monitor's mode: shown in its greys.
-    static const std::array<Rgb, 16>& monitor_for(uint8_t mode_control) {
-        return (mode_control & MODE_CONTROL_BURST_OFF) != 0 ? MONOCHROME_GREYS : RGBI_COLOURS;
     }
 
     void save_screenshot() {
@@ -461,45 +473,27 @@ class WindowHost : public pc::HostPort {
     }
 
     // Draws the screen into the window when it changed (or everything, when `force`d); whether
-    // it drew. Only the scan lines that changed are scaled and sent to the display: a pass of
-    // play changes a few dozen of the 200.
+    // it drew. Only the parts that changed are scaled and sent to the display: a pass of play
+    // changes a few dozen of the 200 scan lines.
     bool draw(bool force) {
         if (hidden_) return false;
-        const uint32_t generation = pc::video_generation();
-        if (shown_ && generation == shown_generation_ && !force) return false;
-        shown_generation_ = generation;
-        const uint8_t* video = pc::video_memory();
-        const uint8_t mode = pc::cga_mode_control();
-        const uint8_t select = pc::cga_colour_select();
-        bool all = force || !shown_ || mode != shown_mode_ || select != shown_select_;
-        std::vector<PixelRect> areas;
-        if (!all) {
-            areas = changed_areas(shown_video_.data(), video);
-            if (areas.empty()) return false;
-        }
-        std::memcpy(shown_video_.data(), video, VIDEO_BYTES);
-        shown_mode_ = mode;
-        shown_select_ = select;
-        shown_ = true;
+        const ScreenUpdate& update = screen_.look(pc_screen(), force);
+        if (update.empty()) return false;
+        if (stats_ != nullptr) stats_->frame_shown();
 
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return false;
         const bool direct = surface->format->BytesPerPixel == 4;
-        if (!direct) all = true;
+        const bool all = update.whole || !direct;
 
         // The 320 x 200 picture in the window surface's own pixel format.
-        std::array<uint8_t, 4> colours = pixel_colours(shown_mode_, shown_select_);
-        const std::array<Rgb, 16>& light = monitor_for(shown_mode_);
         SDL_PixelFormat* format = direct ? surface->format : xrgb_format();
+        const std::array<Rgb, 4> light = screen_.light();
         std::array<uint32_t, 4> mapped;
-        for (int v = 0; v < 4; ++v) {
-            Rgb c = light[colours[v]];
-            mapped[v] = SDL_MapRGB(format, c.r, c.g, c.b);
-        }
-        if (all) areas.assign(1, PixelRect{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
+        for (int v = 0; v < 4; ++v)
+            mapped[v] = SDL_MapRGB(format, light[v].r, light[v].g, light[v].b);
         picture_.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
-        for (const PixelRect& area : areas)
-            map_screen_area(shown_video_.data(), area, mapped, picture_.data());
+        screen_.map_update(mapped, picture_.data());
         uint32_t black = SDL_MapRGB(format, 0, 0, 0);
         Rect where = scaler_.place(surface->w, surface->h, scale_);
 
@@ -518,24 +512,24 @@ class WindowHost : public pc::HostPort {
         }
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* pixels = static_cast<uint32_t*>(surface->pixels);
-        std::vector<SDL_Rect> rects;
+        rects_.clear();
         if (all) {
             scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels, surface->w,
                          surface->h, surface->pitch / 4, where, black);
         } else {
-            for (const PixelRect& area : areas) {
+            for (const PixelRect& area : update.areas) {
                 const Rect changed{area.x, area.y, area.width, area.height};
                 Rect r =
                     scaler_.draw_part(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels,
                                       surface->w, surface->h, surface->pitch / 4, where, changed);
-                if (r.width > 0 && r.height > 0) rects.push_back({r.x, r.y, r.width, r.height});
+                if (r.width > 0 && r.height > 0) rects_.push_back({r.x, r.y, r.width, r.height});
             }
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (all) {
             SDL_UpdateWindowSurface(window_);
-        } else if (!rects.empty()) {
-            SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        } else if (!rects_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
         }
         return true;
     }
@@ -551,8 +545,8 @@ class WindowHost : public pc::HostPort {
     RunStats* stats_;
     Gamepads gamepads_{control_, options_.pad_bindings};
     SDL_Window* window_ = nullptr;
-    bool hidden_ = false;
-    Pacer::Clock::time_point last_pump_{};  // minimised or hidden: no frames drawn
+    bool hidden_ = false;  // minimised or hidden: no frames drawn
+    Pacer::Clock::time_point last_pump_{};
     SDL_PixelFormat* xrgb_ = nullptr;
     std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
@@ -570,13 +564,13 @@ class WindowHost : public pc::HostPort {
     Pacer::Clock::time_point last_motion_ = Pacer::Clock::now();
     bool pointer_shown_ = true;
     int volume_ = options_.volume.value_or(DEFAULT_VOLUME);
+    bool frame_presented_ = false;  // since the last wait
+    bool woken_by_event_ = false;   // an event ended the last wait: waking_event_
+    SDL_Event waking_event_{};
 
-    bool shown_ = false;
-    uint32_t shown_generation_ = 0;
-    std::array<uint8_t, VIDEO_BYTES> shown_video_{};
-    uint8_t shown_mode_ = 0;
-    uint8_t shown_select_ = 0;
+    ScreenWatcher screen_;
     std::vector<uint32_t> picture_;
+    std::vector<SDL_Rect> rects_;
 };
 
 // A different start every run: the count at power-on from the wall clock.
@@ -676,8 +670,11 @@ int run_window(const Options& options) {
             if (keeper) keeper->at_stop();
             // The audio thread reads the queue: stop it before anything goes away.
             audio.close();
-            if (stats)
+            if (stats) {
                 std::fputs(stats->report(window.pacer(), Pacer::Clock::now()).c_str(), stderr);
+                if (audio.queue() != nullptr)
+                    std::fprintf(stderr, "stats audio_resyncs %d\n", audio.queue()->resyncs());
+            }
             if (status == 0 && !outputs.finish(control.tick(), error)) {
                 report(error);
                 status = 1;

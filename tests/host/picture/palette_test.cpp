@@ -100,39 +100,6 @@ uint16_t offset_of(int line, int byte) {
     return static_cast<uint16_t>((line & 1) * 0x2000 + (line >> 1) * 80 + byte);
 }
 
-TEST(Palette, ChangedAreasCoverEveryChangedByteInBlocks) {
-    std::vector<uint8_t> before(16384, 0), after(16384, 0);
-    EXPECT_TRUE(host::changed_areas(before.data(), after.data()).empty());
-
-    // One byte: its block. Side by side blocks make one area; an area of the same columns just
-    // below makes it taller; other columns start their own.
-    after[offset_of(5, 9)] = 1;     // block row 1, block 2
-    after[offset_of(9, 10)] = 1;    // block row 2, blocks 2 and 3
-    after[offset_of(9, 12)] = 1;    //
-    after[offset_of(14, 8)] = 1;    // block row 3, blocks 2 and 3 (an odd line)
-    after[offset_of(15, 15)] = 1;   //
-    after[offset_of(199, 79)] = 1;  // the last byte
-    std::vector<host::PixelRect> areas = host::changed_areas(before.data(), after.data());
-    const std::vector<host::PixelRect> expected{
-        {32, 4, 16, 4},     // block 2 of block row 1
-        {32, 8, 32, 8},     // blocks 2 and 3 of block rows 2 and 3
-        {304, 196, 16, 4},  // the bottom right block
-    };
-    EXPECT_EQ(areas, expected);
-
-    // Every changed byte lies in some area.
-    for (int line = 0; line < 200; ++line) {
-        for (int byte = 0; byte < 80; ++byte) {
-            if (before[offset_of(line, byte)] == after[offset_of(line, byte)]) continue;
-            bool covered = false;
-            for (const host::PixelRect& a : areas)
-                covered |= byte * 4 >= a.x && byte * 4 < a.x + a.width && line >= a.y &&
-                           line < a.y + a.height;
-            EXPECT_TRUE(covered) << line << "," << byte;
-        }
-    }
-}
-
 TEST(Palette, MapScreenAreaWritesOnlyItsPixels) {
     std::vector<uint8_t> video(16384, 0);
     video[offset_of(3, 2)] = 0b00011011;  // pixels 8..11 of line 3: values 0 1 2 3

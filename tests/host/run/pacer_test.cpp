@@ -9,6 +9,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = host::Pacer::Clock;
 
+double microseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
 constexpr uint64_t cycles_of_ms(uint64_t ms) {
     return ms * pc::PIT_INPUT_HZ / 1000;
 }
@@ -94,6 +98,78 @@ TEST(Pacer, HoursOfCyclesDoNotOverflow) {
     Clock::duration d = pacer.delay_until(ten_hours, t0 + 10h - 5ms);
     EXPECT_GT(d, Clock::duration(4ms));
     EXPECT_LE(d, Clock::duration(5ms));
+}
+
+TEST(Pacer, AfterAFrameItWaitsForTheFramesTimeAndBetweenFramesOnlyFarAhead) {
+    struct Case {
+        int64_t ahead_us;  // how far emulated time is ahead of the wall clock
+        bool after_frame;
+        int64_t sleep_us;
+        int64_t or_event_us;
+    };
+    constexpr Case cases[] = {
+        {-3000, true, 0, 0},           // behind: no wait at all
+        {0, true, 0, 0},               // on time
+        {300, true, 0, 300},           // a little ahead after a frame: wait, and answer events
+        {16000, true, 0, 16000},       // a frame ahead
+        {25000, true, 8000, 17000},    // an event ended the last wait early: events wait 8 ms
+        {16000, false, 0, 0},          // between frames a frame's lead is the run's own
+        {40000, false, 23000, 17000},  // but not more
+    };
+    for (const Case& c : cases) {
+        host::Pacer pacer;
+        const Clock::time_point t0 = Clock::time_point{} + 1s;
+        pacer.start(0, t0);
+        const uint64_t cycles = cycles_of_ms(1000);
+        const Clock::time_point now = pacer.due(cycles) - std::chrono::microseconds(c.ahead_us);
+        const host::Pacer::Wait wait = pacer.wait_at(cycles, now, c.after_frame);
+        EXPECT_NEAR(microseconds(wait.sleep), c.sleep_us, 1) << c.ahead_us << " " << c.after_frame;
+        EXPECT_NEAR(microseconds(wait.or_event), c.or_event_us, 1)
+            << c.ahead_us << " " << c.after_frame;
+    }
+}
+
+// A window that runs a frame at a time on a simulated clock, with a key event every few
+// milliseconds for a while: it wakes once a frame, events cut waits short but never run the
+// emulation more than two frames ahead, and over the run emulated time keeps the wall clock's.
+TEST(Pacer, FramesAtATimeWakeOnceAFrameAndEventsCannotRunAhead) {
+    constexpr uint64_t TICK_CYCLES = 1310;
+    constexpr uint64_t FRAME_CYCLES = 19912;
+    constexpr auto WORK = 5us;  // a tick's cost to the host
+    host::Pacer pacer;
+    Clock::time_point now{};
+    pacer.start(0, now);
+    uint64_t cycles = 0;
+    uint64_t next_frame = FRAME_CYCLES;
+    int waits = 0;
+    Clock::duration worst_lead{};
+    const Clock::time_point events_from = now + 2s, events_to = now + 4s;
+    Clock::time_point next_event = events_from;
+    while (now < Clock::time_point{} + 6s) {
+        cycles += TICK_CYCLES;
+        now += WORK;
+        const bool frame = cycles >= next_frame;
+        if (frame) next_frame += FRAME_CYCLES;
+        const host::Pacer::Wait wait = pacer.wait_at(cycles, now, frame);
+        if (wait.or_event <= Clock::duration::zero()) continue;
+        ++waits;
+        now += wait.sleep;
+        const Clock::time_point wake = now + wait.or_event;
+        if (next_event >= events_from && next_event < events_to && next_event < wake) {
+            now = std::max(now, next_event);  // a key: the wait ends at once
+            next_event += 3ms;
+        } else {
+            now = wake;
+        }
+        worst_lead = std::max(worst_lead, pacer.due(cycles) - now);
+    }
+    // Six seconds of frames at 59.92 a second, and one wait each, or one an event.
+    EXPECT_GE(waits, 355);
+    EXPECT_LE(waits, 359 + 2000 / 3);
+    EXPECT_LE(worst_lead, 2 * host::Pacer::MAX_LEAD);
+    const double emulated_s = static_cast<double>(cycles) / pc::PIT_INPUT_HZ;
+    EXPECT_NEAR(emulated_s, 6.0, 0.035);
+    EXPECT_EQ(pacer.stalls(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -167,6 +168,36 @@ TEST(SpeakerAudio, QueueRendersBehindEmulatedTime) {
     EXPECT_GT(peak(block), 5000);
     EXPECT_GT(queue.delay_cycles(), 480.0 / RATE_HZ * pc::PIT_INPUT_HZ);
     EXPECT_LT(queue.delay_cycles(), 0.03 * pc::PIT_INPUT_HZ);  // under 30 ms of latency
+}
+
+TEST(SpeakerAudio, APacedQueueFollowsTheWallClockNotTheEmulationsLead) {
+    // The emulation has run 100 ms ahead of the wall clock (a frame and more), and a tone starts
+    // 50 ms ahead of it. Following the published time, the first block would start 100 ms less
+    // the delay ahead and play the tone already; following the pace, it starts at the wall
+    // clock less the delay, and the tone is still to come.
+    const uint64_t wall_cycles = 10 * pc::PIT_INPUT_HZ;
+    const auto now = std::chrono::steady_clock::now();
+    struct Case {
+        bool paced;
+        bool tone_heard;
+    };
+    for (Case c : {Case{false, true}, Case{true, false}}) {
+        host::SpeakerQueue queue(RATE_HZ, 480);
+        queue.speaker_changed(wall_cycles + pc::PIT_INPUT_HZ / 20, tone(1193));
+        queue.publish_time(wall_cycles + pc::PIT_INPUT_HZ / 10);
+        if (c.paced) queue.publish_pace(wall_cycles, now);
+        std::vector<int16_t> block(480);
+        queue.fill(block.data(), 480);
+        EXPECT_EQ(peak(block) > 5000, c.tone_heard) << c.paced;
+    }
+    // Behind the wall clock (a stall), the published time bounds it: nothing unknown is rendered.
+    host::SpeakerQueue behind(RATE_HZ, 480);
+    behind.speaker_changed(wall_cycles - pc::PIT_INPUT_HZ / 2, tone(1193));
+    behind.publish_time(wall_cycles - pc::PIT_INPUT_HZ / 2 + pc::PIT_INPUT_HZ / 20);
+    behind.publish_pace(wall_cycles, now);
+    std::vector<int16_t> block(480);
+    behind.fill(block.data(), 480);
+    EXPECT_GT(peak(block), 5000);
 }
 
 }  // namespace
