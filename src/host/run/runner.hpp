@@ -54,6 +54,8 @@ class RunControl {
     void release(pc::PcKey key);
     void release_all();
     void record_to(InputRecorder* recorder) { recorder_ = recorder; }
+    // Back to the start of the plan, for a run powered on again (a replay's seek backwards).
+    void rewind();
 
   private:
     ScriptPlayer script_;
