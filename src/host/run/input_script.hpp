@@ -59,6 +59,7 @@ class ScriptPlayer {
         while (next_ < events_.size() && events_[next_].tick <= tick) deliver(events_[next_++]);
     }
     bool finished() const { return next_ == events_.size(); }
+    void rewind() { next_ = 0; }  // from the first event again, for a run powered on again
 
   private:
     std::vector<KeyEvent> events_;

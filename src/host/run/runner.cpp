@@ -92,6 +92,12 @@ void RunControl::at_tick(uint64_t tick) {
     });
 }
 
+void RunControl::rewind() {
+    script_.rewind();
+    clock_ = TickClock{};
+    tick_ = 0;
+}
+
 void RunControl::press(pc::PcKey key) {
     pc::key_press(key);
     if (recorder_ != nullptr) recorder_->press(tick_, key);

@@ -57,6 +57,8 @@ class RunControl {
     void release_all();
     void record_to(InputRecorder* recorder) { recorder_ = recorder; }
     void keep_scores_with(ScoreKeeper* keeper) { keeper_ = keeper; }  // watched at every boundary
+    // Back to the start of the plan, for a run powered on again (a replay's seek backwards).
+    void rewind();
 
   private:
     ScriptPlayer script_;
