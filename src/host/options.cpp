@@ -16,6 +16,7 @@ Runs:
             [--config FILE] [--scores FILE | --no-scores]                play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N] [--scores FILE] [--config FILE]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
+  formation --replay FILE [--force] [--ticks N]        watch a recording in the window
   formation --verify FILE [--json] [--force]           tell the games a recording holds
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
   formation --write-config FILE                        write the default settings file
@@ -77,6 +78,14 @@ Recording a game:
   --verify FILE   run a recording headless and print, for each game it holds, the level, the
                   score, whether it set a high score and the initials typed, then the final
                   high score; --json prints the same as one JSON document.
+  --replay FILE   watch a recording in the window. The keys drive the replay, not the game:
+                    Space, P      pause and go on         .   one frame on, while paused
+                    Left, Right   10 s back, 10 s on      Home, End   the start, the end
+                    Up, Down      twice, half as fast (a quarter to eight times)
+                  A seek runs the recording again from its start at full speed, and lands on
+                  exactly what a straight run shows at that tick. The sound plays at normal
+                  speed only. At its end the last frame stays until a seek or the window closes.
+                  The title shows where the replay is, its length and its speed.
 
 Settings and saved scores:
   The window reads its settings from $XDG_CONFIG_HOME/formation/formation.toml (else
@@ -145,6 +154,22 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
     } else if (options.json) {
         error = "--json goes with --verify";
         return std::nullopt;
+    }
+    if (!options.replay_path.empty()) {
+        // The recording is the input, and watching it must not keep or record anything of its own.
+        const char* other = options.headless                     ? "--headless"
+                            : !options.input_path.empty()        ? "--input"
+                            : !options.record_path.empty()       ? "--record"
+                            : !options.verify_path.empty()       ? "--verify"
+                            : !options.scores_path.empty()       ? "--scores"
+                            : !seed.empty()                      ? "--seed"
+                            : !options.sprite_sheet_path.empty() ? "--sprite-sheet"
+                                                                 : nullptr;
+        if (other != nullptr) {
+            error =
+                std::string("--replay plays a recording in the window; it does not take ") + other;
+            return std::nullopt;
+        }
     }
     if (!options.scores_path.empty() && options.no_scores) {
         error = "--scores and --no-scores: give one of them";
@@ -245,6 +270,9 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "run a recording headless and print the games it holds")
         ->type_name("FILE");
     app.add_flag("--json", options.json, "with --verify: the report as one JSON document");
+    app.add_option("--replay", options.replay_path,
+                   "window: watch a recording, with pause, seeking and speed")
+        ->type_name("FILE");
     app.add_flag("--force", options.force,
                  "replay a recording made by a build whose course digest differs");
     app.add_option("--scale", scale,

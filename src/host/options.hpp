@@ -23,6 +23,7 @@ struct Options {
     std::string record_path;        // the run's seed and key events, written as the run goes
     std::string sprite_sheet_path;  // draw the sprite sheet into this PNG instead of playing
     std::string verify_path;        // --verify: run this recording headless and tell its games
+    std::string replay_path;        // --replay: watch this recording in the window
     bool json = false;              // --verify's report as JSON
     bool force = false;             // replay a recording made by a build that plays otherwise
     int scale = 0;                  // 0: fill the window at 4:3

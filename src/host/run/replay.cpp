@@ -22,13 +22,13 @@ bool ReplayPosition::seek_to(uint64_t now, uint64_t tick) {
 }
 
 RunEnd run_replay(pc::HostPort& host, RunControl& control, pc::SpeakerSink* sink,
-                  uint16_t start_count) {
+                  uint16_t start_count, const std::optional<KeptScore>& kept) {
     for (;;) {
         control.rewind();
         // A boot loads the program afresh: nothing of the last run's variables stays.
         load_game_variables();
         try {
-            return run_machine(host, sink, start_count);
+            return run_machine(host, sink, start_count, kept);
         } catch (const SeekBack&) {
             // Powered on again below, and run fast to the target the host keeps.
         }

@@ -51,6 +51,6 @@ class ReplayPosition {
 // Runs the recording's plan in `host` from power-on; whenever the host throws SeekBack, powers
 // on again with the same plan. `control` is rewound at each boot. Ends as run_machine ends.
 RunEnd run_replay(pc::HostPort& host, RunControl& control, pc::SpeakerSink* sink,
-                  uint16_t start_count);
+                  uint16_t start_count, const std::optional<KeptScore>& kept = std::nullopt);
 
 }  // namespace host

@@ -70,6 +70,7 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
         plan.events = std::move(script->events);
         plan.seed = script->seed;
         plan.high_score = script->high_score;
+        plan.stop_tick = script->stop_tick;
         if (!plan.ticks) plan.ticks = script->stop_tick;
     }
     if (options.seed) plan.seed = options.seed;

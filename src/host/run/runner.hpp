@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "host/keep/scores.hpp"
-#include "host/run/input_script.hpp"
 #include "host/options.hpp"
 #include "host/picture/palette.hpp"
+#include "host/run/input_script.hpp"
 #include "host/run/recorder.hpp"
 #include "host/run/speaker_log.hpp"
 #include "pc/host_port.hpp"
@@ -22,6 +22,7 @@ struct RunPlan {
     std::vector<KeyEvent> events;
     std::optional<uint16_t> seed;         // --seed, else the script's seed line
     std::optional<uint64_t> ticks;        // stop at this tick
+    std::optional<uint64_t> stop_tick;    // the script's stop line: where a recording ended
     std::optional<KeptScore> high_score;  // the script's high-score line
 };
 

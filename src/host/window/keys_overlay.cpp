@@ -7,24 +7,40 @@
 
 namespace host {
 
-std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound) {
-    std::vector<KeyLine> lines = {
-        {"", "The game's keys"},
-        {"Y or N", "colour or monochrome monitor"},
-        {"1 to 5, Enter", "choose the level, start"},
-        {"Ctrl+C", "quit, at the menu"},
-        {"Arrows, keypad", "move the ship"},
-        {"Space", "fire"},
-        {"Esc", "end the game"},
-        {"Q", "sound off and on"},
-        {"Scroll Lock, Pause", "pause"},
-        {"", ""},
-        {"", "The window's keys"},
-        {"F1", "these keys (the game waits)"},
-        {"F9, F10", "volume down, up"},
-        {"F11, Alt+Enter", "full screen"},
-        {"F12", "save a screenshot"},
-    };
+std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound, bool watching) {
+    std::vector<KeyLine> lines;
+    if (watching) {
+        // The recording plays the game's keys itself: the keyboard drives the replay.
+        lines = {
+            {"", "Watching a recording"},
+            {"Space, P", "pause and go on"},
+            {".", "one frame on, while paused"},
+            {"Left, Right", "10 s back, 10 s on"},
+            {"Home, End", "the start, the end"},
+            {"Up, Down", "faster, slower (x1/4 to x8)"},
+            {"", ""},
+        };
+    } else {
+        lines = {
+            {"", "The game's keys"},
+            {"Y or N", "colour or monochrome monitor"},
+            {"1 to 5, Enter", "choose the level, start"},
+            {"Ctrl+C", "quit, at the menu"},
+            {"Arrows, keypad", "move the ship"},
+            {"Space", "fire"},
+            {"Esc", "end the game"},
+            {"Q", "sound off and on"},
+            {"Scroll Lock, Pause", "pause"},
+            {"", ""},
+        };
+    }
+    lines.insert(lines.end(), {
+                                  {"", "The window's keys"},
+                                  {"F1", "these keys (the game waits)"},
+                                  {"F9, F10", "volume down, up"},
+                                  {"F11, Alt+Enter", "full screen"},
+                                  {"F12", "save a screenshot"},
+                              });
     if (!bound.empty()) {
         lines.push_back({"", "Your bindings"});
         lines.insert(lines.end(), bound.begin(), bound.end());

@@ -13,9 +13,10 @@ struct KeyLine {
     std::string what;
 };
 
-// The game's keys, the window's, then `bound` (the settings' key bindings, if any) under a
-// heading of their own.
-std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound = {});
+// The game's keys (or, `watching` a recording, the replay's), the window's, then `bound` (the
+// settings' key bindings, if any) under a heading of their own.
+std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound = {},
+                                        bool watching = false);
 
 // Dims the picture at `where` in `dest` (32-bit pixels, `pitch` in pixels) and writes the lines
 // over it, in `ink` (headings in `heading_ink`), the font scaled by the largest whole factor that

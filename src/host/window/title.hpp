@@ -1,6 +1,7 @@
 #pragma once
 // The window's title: the program's name and what is going on, "formation - level 3 - paused —
 // sound off", with a passing notice at its end.
+#include <cstdint>
 #include <string>
 
 #include "game/frame/state_view.hpp"
@@ -14,10 +15,16 @@ struct TitleState {
     GameStatus game{};
     bool replay = false;  // keys come from --input
     HostHold hold = HostHold::none;
-    std::string notice;  // "" for none
+    std::string notice;    // "" for none
+    std::string watching;  // a recording watched with --replay: replay_text(); "" for none
     bool operator==(const TitleState&) const = default;
 };
 
 std::string window_title(const TitleState& state);
+
+// Where a watched recording stands: "replay 1:23 / 10:05", then the speed when it is not the
+// normal one ("x2", "x1/4"), then "paused" or "end".
+std::string replay_text(uint64_t tick, uint64_t length_ticks, double speed, bool paused,
+                        bool at_end);
 
 }  // namespace host

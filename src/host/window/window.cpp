@@ -25,6 +25,7 @@
 #include "host/picture/sharp_scaler.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
+#include "host/run/replay.hpp"
 #include "host/run/runner.hpp"
 #include "host/sound/speaker_audio.hpp"
 #include "host/window/gamepad.hpp"
@@ -128,6 +129,7 @@ class WindowHost : public pc::HostPort {
             if (!was_measuring && stats_->measuring()) pacer_.reset_figures();
         }
         control_.at_tick(tick);
+        if (replay_ != nullptr) replay_at_tick(tick);
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
         // The emulation runs a frame's ticks at a time: ask the system for events once a burst
         // (or at once when an event ended the wait), not at every tick of it.
@@ -143,6 +145,8 @@ class WindowHost : public pc::HostPort {
     }
 
     void present() override {
+        // A seek runs at full speed to its target: nothing is shown on the way.
+        if (replay_ != nullptr && replay_->seeking(replay_tick_)) return;
         update_title();
         update_pointer();
         frame_presented_ = true;
@@ -164,8 +168,10 @@ class WindowHost : public pc::HostPort {
     // reach that frame's time: one wake-up a frame, and a frame's changes are on the screen as its
     // time begins. A key or any other event ends the wait at once, so that it reaches the PC at
     // the next tick; between frames the emulation waits only when more than a frame ahead.
-    void wait_until(uint64_t cycles) override {
+    void wait_until(uint64_t emulated_cycles) override {
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
+        if (replay_ != nullptr && replay_->seeking(replay_tick_)) return;
+        const uint64_t cycles = paced_cycles(emulated_cycles);
         const Pacer::Clock::time_point now = Pacer::Clock::now();
         if (!pacing_started_) {
             pacer_.start(cycles, now);
@@ -173,7 +179,8 @@ class WindowHost : public pc::HostPort {
         }
         const Pacer::Wait wait = pacer_.wait_at(cycles, now, frame_presented_);
         frame_presented_ = false;
-        if (audio_ != nullptr) audio_->publish_pace(cycles, pacer_.due(cycles));
+        if (audio_ != nullptr && replay_speed_ == 1.0)
+            audio_->publish_pace(emulated_cycles, pacer_.due(cycles));
         if (wait.or_event <= Pacer::Clock::duration::zero()) return;
         const Pacer::Clock::time_point wake = now + wait.sleep + wait.or_event;
         if (wait.sleep > Pacer::Clock::duration::zero()) std::this_thread::sleep_for(wait.sleep);
@@ -254,6 +261,11 @@ class WindowHost : public pc::HostPort {
             host_keys_[code] = false;
             return;
         }
+        // A watched recording plays its own keys: the keyboard drives the replay.
+        if (replay_ != nullptr) {
+            if (event.type == SDL_KEYDOWN) replay_key(code);
+            return;
+        }
         std::optional<pc::PcKey> pc_key = bound_pc_key(options_.key_bindings, code);
         if (!pc_key) return;
         if (event.type == SDL_KEYDOWN) {
@@ -332,6 +344,133 @@ class WindowHost : public pc::HostPort {
         return fit.size;
     }
 
+    // ---- Watching a recording (--replay) ----------------------------------------------------
+  public:
+    void watch(ReplayPosition* replay) { replay_ = replay; }
+
+  private:
+    static constexpr int64_t SEEK_STEP_TICKS = 9108;  // 10 s
+    static constexpr uint64_t FRAME_TICKS = 15;       // a CGA frame, 16.7 ms
+
+    // Emulated cycles as the pacer takes them: at another speed, the time since the speed was
+    // set runs that many times faster.
+    uint64_t paced_cycles(uint64_t cycles) const {
+        if (replay_speed_ == 1.0 || cycles < speed_anchor_cycles_) return cycles;
+        return speed_anchor_cycles_ +
+               static_cast<uint64_t>(static_cast<double>(cycles - speed_anchor_cycles_) /
+                                     replay_speed_);
+    }
+
+    void replay_at_tick(uint64_t tick) {
+        replay_tick_ = tick;
+        if (seeking_) {
+            if (replay_->seeking(tick)) return;
+            // Landed: the pacing starts again from here, and the picture is shown whole.
+            seeking_ = false;
+            pacing_started_ = false;
+            sound_for_speed();
+            draw(true);
+        }
+        if (step_until_ != 0 && tick >= step_until_) {
+            step_until_ = 0;
+            replay_->pause();
+        }
+        if (replay_->paused() || replay_->at_end(tick)) replay_hold();
+        if (tick / TITLE_TICKS != title_second_) {
+            title_second_ = tick / TITLE_TICKS;
+            update_title();
+        }
+    }
+
+    void replay_key(int code) {
+        switch (code) {
+            case SDL_SCANCODE_SPACE:
+            case SDL_SCANCODE_P:
+                replay_->toggle_pause();
+                step_until_ = 0;
+                break;
+            case SDL_SCANCODE_PERIOD:
+                if (replay_->paused()) step_until_ = replay_tick_ + FRAME_TICKS;
+                break;
+            case SDL_SCANCODE_LEFT:
+                return seek(replay_->seek(replay_tick_, -SEEK_STEP_TICKS));
+            case SDL_SCANCODE_RIGHT:
+                return seek(replay_->seek(replay_tick_, SEEK_STEP_TICKS));
+            case SDL_SCANCODE_HOME:
+                return seek(replay_->seek_to(replay_tick_, 0));
+            case SDL_SCANCODE_END:
+                return seek(replay_->seek_to(replay_tick_, replay_->length()));
+            case SDL_SCANCODE_UP:
+                replay_->faster();
+                speed_changed();
+                break;
+            case SDL_SCANCODE_DOWN:
+                replay_->slower();
+                speed_changed();
+                break;
+            default:
+                break;
+        }
+        update_title();
+    }
+
+    // A seek back powers the PC on again and runs from the start; one on runs from here. Either
+    // way at full speed and silent, to the target the position keeps.
+    void seek(bool back) {
+        if (!replay_->seeking(replay_tick_) && !back) return;
+        seeking_ = true;
+        if (audio_device_ != nullptr) audio_device_->pause(true);
+        update_title();
+        if (back) throw SeekBack{replay_->target()};
+    }
+
+    void speed_changed() {
+        replay_speed_ = replay_->speed();
+        speed_anchor_cycles_ = pc::now_cycles();
+        pacing_started_ = false;
+        sound_for_speed();
+    }
+
+    // The sound plays at the normal speed only.
+    void sound_for_speed() {
+        if (audio_device_ != nullptr)
+            audio_device_->pause(replay_speed_ != 1.0 || replay_->paused());
+    }
+
+    // Paused, or at the recording's end: emulated time stands still while the player looks, until
+    // the replay goes on, steps a frame or seeks.
+    void replay_hold() {
+        const Pacer::Clock::time_point began = Pacer::Clock::now();
+        if (audio_device_ != nullptr) audio_device_->pause(true);
+        update_title();
+        SDL_Event event;
+        const auto done = [this] {
+            return seeking_ ||
+                   (!replay_->at_end(replay_tick_) && (!replay_->paused() || step_until_ != 0));
+        };
+        while (!done()) {
+            if (SDL_WaitEventTimeout(&event, 250) == 0) {
+                update_title();
+                update_pointer();
+                continue;
+            }
+            handle(event);
+        }
+        pacer_.hold(Pacer::Clock::now() - began);
+        if (!seeking_) sound_for_speed();
+        update_title();
+    }
+
+    static constexpr uint64_t TITLE_TICKS = 911;  // the position shown moves once a second
+
+    ReplayPosition* replay_ = nullptr;
+    uint64_t replay_tick_ = 0;
+    bool seeking_ = false;
+    uint64_t step_until_ = 0;
+    double replay_speed_ = 1.0;
+    uint64_t speed_anchor_cycles_ = 0;
+    uint64_t title_second_ = 0;
+
     // ---- The title ------------------------------------------------------------------------
     static constexpr std::chrono::seconds FIRST_NOTICE{10};
     static constexpr std::chrono::seconds SAVED_NOTICE{4};
@@ -345,7 +484,10 @@ class WindowHost : public pc::HostPort {
     void update_title() {
         if (window_ == nullptr) return;
         if (!notice_.empty() && Pacer::Clock::now() >= notice_until_) notice_.clear();
-        TitleState now{game_status(), !options_.input_path.empty(), hold_, notice_};
+        TitleState now{game_status(), !options_.input_path.empty(), hold_, notice_, ""};
+        if (replay_ != nullptr)
+            now.watching = replay_text(replay_tick_, replay_->length(), replay_->speed(),
+                                       replay_->paused(), replay_->at_end(replay_tick_));
         if (title_shown_ && now == title_) return;
         title_ = now;
         title_shown_ = true;
@@ -464,9 +606,9 @@ class WindowHost : public pc::HostPort {
         if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         const Rect where = scaler_.place(surface->w, surface->h, scale_);
-        draw_keys_overlay(keys_overlay_lines(bound_keys_), static_cast<uint32_t*>(surface->pixels),
-                          surface->w, surface->h, surface->pitch / 4, where,
-                          SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF),
+        draw_keys_overlay(keys_overlay_lines(bound_keys_, replay_ != nullptr),
+                          static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                          surface->pitch / 4, where, SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF),
                           SDL_MapRGB(surface->format, 0xFF, 0xFF, 0x55));
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         SDL_UpdateWindowSurface(window_);
@@ -605,10 +747,20 @@ std::optional<ScoreKeeper> window_score_keeper(const Options& options) {
 
 int run_window(const Options& options) {
     std::string error;
-    std::optional<RunPlan> plan = plan_run(options, error);
+    Options planned = options;
+    if (!options.replay_path.empty()) planned.input_path = options.replay_path;
+    std::optional<RunPlan> plan = plan_run(planned, error);
     if (!plan) {
         report(error);
         return EXIT_BAD_USAGE;
+    }
+    // A watched recording runs to its end and stays there; only --ticks stops it.
+    std::optional<ReplayPosition> replay;
+    if (!options.replay_path.empty()) {
+        uint64_t length = plan->stop_tick.value_or(0);
+        if (!plan->stop_tick && !plan->events.empty()) length = plan->events.back().tick;
+        replay.emplace(length);
+        plan->ticks = options.ticks;
     }
 
     const char* no_display = "no display available";
@@ -642,6 +794,7 @@ int run_window(const Options& options) {
         if (stats_from) stats.emplace(*stats_from);
         WindowHost window(options, control, audio.queue(), stats ? &*stats : nullptr);
         window.set_audio(&audio);
+        if (replay) window.watch(&*replay);
         window.set_bound_keys(bound_key_lines(options.key_bindings));
         // The start the recording names must be the one the PC really starts from.
         const uint16_t start_count =
@@ -654,12 +807,18 @@ int run_window(const Options& options) {
             status = 1;
         } else {
             control.record_to(outputs.recorder());
-            std::optional<ScoreKeeper> keeper = window_score_keeper(options);
+            // Watching a recording keeps no score of its own.
+            std::optional<ScoreKeeper> keeper;
+            if (!replay) keeper = window_score_keeper(options);
             const std::optional<KeptScore> kept =
                 outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
             if (keeper) control.keep_scores_with(&*keeper);
             try {
-                run_machine(window, outputs.sink(), start_count, kept);
+                if (replay) {
+                    run_replay(window, control, outputs.sink(), start_count, kept);
+                } else {
+                    run_machine(window, outputs.sink(), start_count, kept);
+                }
             } catch (const std::exception& e) {
                 report(std::string("the machine stopped on an error: ") + e.what());
                 status = 1;
