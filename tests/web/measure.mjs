@@ -79,15 +79,17 @@ try {
     await page.waitForFunction(() => window.formation.framesDrawn() > 0);
     loads.push(await page.evaluate(() => ({
       ready: window.formation.readyMs,
-      // The page's own note of its first frame, where it keeps one; else when this saw it.
-      firstFrame: window.formation.firstFrameMs || performance.now(),
+      // The page's own note of its first frame (0 on a page that keeps none), and when this saw it.
+      firstFrame: window.formation.firstFrameMs || 0,
+      seen: performance.now(),
       loaded: performance.getEntriesByType("navigation")[0].loadEventEnd,
     })));
     await page.close();
   }
   const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
   console.log(`load on localhost (median of 5): program ready ${median(loads.map((l) => l.ready)).toFixed(0)} ms,` +
-    ` first frame drawn ${median(loads.map((l) => l.firstFrame)).toFixed(0)} ms after navigation`);
+    ` first frame drawn ${median(loads.map((l) => l.firstFrame)).toFixed(0)} ms after navigation,` +
+    ` seen by the test ${median(loads.map((l) => l.seen)).toFixed(0)} ms`);
 
   // A demo game: answer, end the title, let the menu time out.
   const { page, problems } = await openPage(browser, site.url);

@@ -12,9 +12,9 @@ class Pacer {
 
     // Catch up at most this much after a stall; beyond it the reference moves instead.
     static constexpr std::chrono::milliseconds MAX_CATCH_UP{50};
-    // Sleep only when at least this far ahead, so that the emulation runs in slices of about
-    // this much: each wake-up of the host costs, and a tick's worth of slices (910 a second)
-    // would cost more than the game. A key waits at most one slice longer.
+    // delay_until's default: sleep only when at least this far ahead, so that the emulation runs
+    // in slices of about this much rather than a tick at a time (each wake-up of the host costs
+    // more than the game's tick). The window waits once a frame instead (wait_at).
     static constexpr std::chrono::milliseconds MIN_SLEEP{4};
 
     // Emulated cycle `start_cycles` is wall-clock time `start`.
