@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "game/frame/game_state.hpp"
-#include "host/run/runner.hpp"
+#include "host/run/boot.hpp"
+#include "host/run/run_control.hpp"
 #include "invariants.hpp"
 #include "pc/pc.hpp"
 
@@ -137,9 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzHost host(std::move(events), last_tick);
     checker = soak::InvariantChecker{};
     passes = 0;
-    load_game_variables();  // the program loaded afresh, as at every run
     pc::set_pass_observer(check_pass);
-    host::run_machine(host, nullptr, host::start_count_for_seed(seed));
+    host::boot_and_run(host, nullptr, host::start_count_for_seed(seed));
     pc::set_pass_observer(nullptr);
     if (auto v = checker.check_video()) report(*v);
     // FORMATION_FUZZ_VERBOSE=1: how far each input got, to see what a corpus reaches.

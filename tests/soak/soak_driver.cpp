@@ -11,6 +11,7 @@
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
+#include "host/run/boot.hpp"
 #include "host/run/dump.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/runner.hpp"
@@ -410,13 +411,12 @@ SoakReport run_soak(const SoakOptions& options, std::ostream& log) {
         Driver driver(report, progress, rng, run_ticks, seed);
         active_driver = &driver;
         pc::set_pass_observer(observe_pass);
-        load_game_variables();  // the program loaded afresh
         ++report.power_ons;
-        const host::RunEnd end =
-            host::run_machine(driver, nullptr, host::start_count_for_seed(seed));
+        const host::BootEnd end =
+            host::boot_and_run(driver, nullptr, host::start_count_for_seed(seed));
         pc::set_pass_observer(nullptr);
         active_driver = nullptr;
-        if (end == host::RunEnd::restart) ++report.quits;
+        if (end == host::BootEnd::restart) ++report.quits;
         report.ticks += driver.ticks();
 
         if (!report.violation) {

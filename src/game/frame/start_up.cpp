@@ -121,6 +121,11 @@ void show_title_picture() {
     machine::out(CGA_MODE_CONTROL_PORT, static_cast<uint8_t>(mode | MODE_DISPLAY_ENABLE));
 }
 
+void keep_high_score(ScoreUnits units, const char initials[3]) {
+    high_score = units;
+    for (size_t i = 0; i < 3; ++i) initials_characters[i] = initials[i];
+}
+
 void restart_machine() {
     // The bootstrap loader leaves the interrupt vectors alone, and the code our handlers live in
     // may be overwritten by what it loads. So the BIOS's handlers, its tick rate (count 0 means

@@ -1,6 +1,7 @@
 #pragma once
 // The program's entry point and its way out.
 #include "game/display/text.hpp"
+#include "game/frame/game_state.hpp"
 
 [[noreturn]] void start_up();         // sets up the machine, asks, shows the title, never returns
 void ask_monitor_type();              // until Y or N: sets colour_monitor and mode 4 or 5
@@ -11,5 +12,9 @@ void show_title_picture();            // until a key; leaves the screen empty
 // handlers installed, random seeded, the tick at 910.83 Hz, the speaker on channel 2, mode 5.
 // Apart so that tests can set the machine up without entering the never-returning rest.
 void set_up_machine();
+
+// A host's kept high score, between load_game_variables and start_up: the game itself only ever
+// starts from zero, so the score of an earlier run can only come in as the program is loaded.
+void keep_high_score(ScoreUnits units, const char initials[3]);
 
 extern const TextRecord monitor_question_record;

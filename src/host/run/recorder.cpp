@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/run/key_names.hpp"
-#include "host/run/runner.hpp"
+#include "host/run/report.hpp"
 
 namespace host {
 

@@ -1,14 +1,13 @@
 #include "host/run/runner.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iostream>
 
 #include "game/assets/sprite_sheet.hpp"
-#include "game/frame/start_up.hpp"
-#include "host/run/dump.hpp"
 #include "host/picture/screenshot.hpp"
+#include "host/run/boot.hpp"
+#include "host/run/dump.hpp"
 
 namespace host {
 namespace {
@@ -30,10 +29,6 @@ constexpr uint8_t MODE_4_CONTROL = 0x2A;
 constexpr uint8_t MODE_4_COLOUR_SELECT = 0x30;
 
 }  // namespace
-
-void report(const std::string& message) {
-    std::fprintf(stderr, "formation: %s\n", message.c_str());
-}
 
 std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
     RunPlan plan;
@@ -62,36 +57,6 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
     }
     if (options.seed) plan.seed = options.seed;
     return plan;
-}
-
-RunControl::RunControl(const RunPlan& plan) : script_(plan.events), last_tick_(plan.ticks) {}
-
-void RunControl::at_tick(uint64_t tick) {
-    tick_ = tick;
-    clock_.boundary(tick, pc::now_cycles());
-    if (last_tick_ && tick >= *last_tick_) throw pc::MachineHalt{};
-    script_.deliver_due(tick, [this](const KeyEvent& e) {
-        if (e.press) {
-            press(e.key);
-        } else {
-            release(e.key);
-        }
-    });
-}
-
-void RunControl::press(pc::PcKey key) {
-    pc::key_press(key);
-    if (recorder_ != nullptr) recorder_->press(tick_, key);
-}
-
-void RunControl::release(pc::PcKey key) {
-    pc::key_release(key);
-    if (recorder_ != nullptr) recorder_->release(tick_, key);
-}
-
-void RunControl::release_all() {
-    pc::release_all_keys();
-    if (recorder_ != nullptr) recorder_->release_all(tick_);
 }
 
 RunOutputs::RunOutputs(const Options& options, const TickClock& clock, pc::SpeakerSink* next_sink)
@@ -131,28 +96,6 @@ bool RunOutputs::finish(uint64_t last_tick, std::string& error) {
     return ok;
 }
 
-RunEnd run_machine(pc::HostPort& host, pc::SpeakerSink* sink, uint16_t start_count) {
-    pc::power_on(start_count);
-    pc::set_host(&host);
-    pc::set_speaker_sink(sink);
-    RunEnd end = RunEnd::halt;
-    try {
-        start_up();
-    } catch (const pc::MachineRestart&) {
-        end = RunEnd::restart;
-    } catch (const pc::MachineHalt&) {
-        end = RunEnd::halt;
-    } catch (...) {
-        pc::set_host(nullptr);
-        pc::set_speaker_sink(nullptr);
-        throw;
-    }
-    // The machine keeps its state for the outputs, but calls nobody any more.
-    pc::set_host(nullptr);
-    pc::set_speaker_sink(nullptr);
-    return end;
-}
-
 int run_headless(const Options& options) {
     std::string error;
     std::optional<RunPlan> plan = plan_run(options, error);
@@ -171,7 +114,7 @@ int run_headless(const Options& options) {
     control.record_to(outputs.recorder());
     HeadlessHost host(control);
     try {
-        run_machine(host, outputs.sink(), start_count);
+        boot_and_run(host, outputs.sink(), start_count);
     } catch (const std::exception& e) {
         report(std::string("the machine stopped on an error: ") + e.what());
         return 1;

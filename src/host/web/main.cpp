@@ -6,24 +6,17 @@
 #include <sstream>
 #include <string>
 
-#include "game/frame/game_state.hpp"
-#include "game/frame/start_up.hpp"
+#include "host/run/boot.hpp"
 #include "host/run/input_script.hpp"
-#include "host/run/runner.hpp"
+#include "host/run/run_control.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"
 
 namespace {
 
-struct PagePlan {
-    std::vector<host::KeyEvent> events;
-    std::optional<uint16_t> seed;
-    std::optional<uint64_t> ticks;
-};
-
-std::optional<PagePlan> read_plan(std::string& error) {
-    PagePlan plan;
+std::optional<host::RunPlan> read_plan(std::string& error) {
+    host::RunPlan plan;
     std::string input = host::web::page::option("input");
     if (!input.empty()) {
         std::istringstream in(input);
@@ -60,31 +53,28 @@ std::optional<PagePlan> read_plan(std::string& error) {
 
 int main() {
     std::string error;
-    std::optional<PagePlan> plan = read_plan(error);
+    std::optional<host::RunPlan> plan = read_plan(error);
     if (!plan) {
         host::web::page::show_error(error);
         return 2;
     }
-    // Outlives main: the page's tests read the machine after it stopped.
-    static host::web::WebHost web_host(std::move(plan->events), plan->ticks);
+    // Outlive main: the page's tests read the machine after it stopped.
+    static host::RunControl control(*plan);
+    static host::web::WebHost web_host(control);
     host::web::set_current_host(&web_host);
 
     uint16_t start_count = plan->seed ? host::start_count_for_seed(*plan->seed)
                                       : host::web::page::random_start_count();
     int status = 0;
     for (bool running = true; running;) {
-        // A boot loads the program afresh: nothing of the last run's variables stays.
-        load_game_variables();
-        pc::power_on(start_count);
-        pc::set_host(&web_host);
-        pc::set_speaker_sink(web_host.speaker());
         try {
-            start_up();
-        } catch (const pc::MachineRestart&) {
-            web_host.restarted();
-            start_count = host::web::page::random_start_count();
-        } catch (const pc::MachineHalt&) {
-            running = false;
+            if (host::boot_and_run(web_host, web_host.speaker(), start_count) ==
+                host::BootEnd::halt) {
+                running = false;
+            } else {
+                web_host.restarted();
+                start_count = host::web::page::random_start_count();
+            }
         } catch (const std::exception& e) {
             host::web::page::show_error(std::string("the machine stopped on an error: ") +
                                         e.what());
@@ -92,9 +82,6 @@ int main() {
             status = 1;
         }
     }
-    // The machine keeps its state for the page, but calls nobody any more.
-    pc::set_host(nullptr);
-    pc::set_speaker_sink(nullptr);
     web_host.draw_now();
     host::web::page::machine_stopped();
     return status;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/run/input_script.hpp"
+#include "host/run/run_control.hpp"
 #include "host/web/frame_pacing.hpp"
 #include "host/web/web_audio.hpp"
 #include "pc/host_port.hpp"
@@ -18,8 +18,8 @@ constexpr int VIDEO_BYTES = 16384;
 
 class WebHost : public pc::HostPort {
   public:
-    // `script`: timed keys; `last_tick`: the tick at which the machine stops, if any.
-    WebHost(std::vector<KeyEvent> script, std::optional<uint64_t> last_tick);
+    // `control`: the run's last tick and its timed keys, and the way the page's keys go in.
+    explicit WebHost(RunControl& control) : control_(control) {}
 
     void pump_input(uint64_t tick) override;
     void present() override;
@@ -40,8 +40,7 @@ class WebHost : public pc::HostPort {
     bool screen_changed();
     void draw(bool force);
 
-    ScriptPlayer script_;
-    std::optional<uint64_t> last_tick_;
+    RunControl& control_;
     WebSpeaker speaker_;
     FramePacing pacing_;
     bool frame_due_ = false;

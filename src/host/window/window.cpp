@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/run/boot.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
 #include "host/picture/palette.hpp"
@@ -409,7 +410,7 @@ int run_window(const Options& options) {
         } else {
             control.record_to(outputs.recorder());
             try {
-                run_machine(window, outputs.sink(), start_count);
+                boot_and_run(window, outputs.sink(), start_count);
             } catch (const std::exception& e) {
                 report(std::string("the machine stopped on an error: ") + e.what());
                 status = 1;
