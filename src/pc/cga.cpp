@@ -36,9 +36,13 @@ uint8_t* memory() {
     return video.data();
 }
 
-uint8_t& byte_at(uint16_t offset) {
-    ++changes;
+uint8_t read_byte(uint16_t offset) {
     return video[offset & MEMORY_MASK];
+}
+
+void write_byte(uint16_t offset, uint8_t value) {
+    video[offset & MEMORY_MASK] = value;
+    ++changes;
 }
 
 void touch() {

@@ -4,13 +4,15 @@
 // retrace and display-enable bits follow the beam, derived from the clock.
 #include <cstdint>
 
+#include "pc/video_buffer.hpp"
+
 namespace pc::cga {
 
 constexpr uint16_t MODE_CONTROL_PORT = 0x3D8;
 constexpr uint16_t COLOUR_SELECT_PORT = 0x3D9;
 constexpr uint16_t STATUS_PORT = 0x3DA;
-constexpr uint32_t MEMORY_BYTES = 16'384;
-constexpr uint16_t MEMORY_MASK = 0x3FFF;
+constexpr uint32_t MEMORY_BYTES = VIDEO_BYTES;
+constexpr uint16_t MEMORY_MASK = VIDEO_OFFSET_MASK;
 
 constexpr uint8_t STATUS_DISPLAY_INACTIVE = 0x01;  // the beam is outside the displayed area
 constexpr uint8_t STATUS_VERTICAL_RETRACE = 0x08;
@@ -27,9 +29,11 @@ constexpr uint32_t RETRACE_LINES = 16;
 constexpr uint32_t FRAME_CYCLES = LINE_CYCLES * FRAME_LINES;
 
 void reset();
-uint8_t* memory();
-uint8_t& byte_at(uint16_t offset);  // offset taken modulo 16 KB; marks the screen changed
-void touch();                       // video memory or a register may have changed
+uint8_t* memory();  // for bulk writes, which touch() after
+// Offsets taken modulo 16 KB. A read leaves the generation alone; a write moves it on.
+uint8_t read_byte(uint16_t offset);
+void write_byte(uint16_t offset, uint8_t value);
+void touch();  // video memory or a register was written
 uint32_t generation();
 
 uint8_t mode_control();

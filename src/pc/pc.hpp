@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pc/host_port.hpp"
+#include "pc/video_buffer.hpp"
 
 namespace pc {
 
@@ -53,10 +54,13 @@ void release_all_keys();  // the window lost focus: nothing stays held
 constexpr PcKey KEY_PAUSE{0x45, true};
 
 // ---- What the host shows ----------------------------------------------------------------------
-const uint8_t* video_memory();  // the 16,384 bytes
+// The buffer's size and its scan lines' offsets are video_buffer.hpp's (VIDEO_BYTES,
+// scan_line_offset).
+const uint8_t* video_memory();  // the VIDEO_BYTES bytes
 uint8_t cga_mode_control();     // port 0x3D8
 uint8_t cga_colour_select();    // port 0x3D9
-uint32_t video_generation();    // changes whenever video memory or a CGA register is written
+uint32_t video_generation();    // counts writes to video memory and the CGA's registers; reads
+                                // leave it alone
 
 // ---- What the host hears ----------------------------------------------------------------------
 struct SpeakerState {

@@ -146,7 +146,7 @@ const Fault FAULTS[] = {
          invader(BOTTOM_LEFT).flags = 0;
          --state.invaders_left;
      }},
-    {"VideoPastTheBuffer", "video_bounds", -1, [] { machine::video(0x4000 + 5) = 1; }},
+    {"VideoPastTheBuffer", "video_bounds", -1, [] { machine::video_write(0x4000 + 5, 1); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokenTable, ::testing::ValuesIn(FAULTS),

@@ -106,7 +106,7 @@ void show_title_picture() {
     // Copied with the display off, so the whole picture appears at once.
     machine::out(CGA_MODE_CONTROL_PORT, mode);
     for (size_t i = 0; i < TITLE_PICTURE.size(); ++i) {
-        machine::video(static_cast<uint16_t>(i)) = TITLE_PICTURE[i];
+        machine::video_write(static_cast<uint16_t>(i), TITLE_PICTURE[i]);
     }
     // The BIOS uses only the lowest bit: 2 selects palette 0.
     if (colour_monitor != 0) machine::int10_select_palette(2);

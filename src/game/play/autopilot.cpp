@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "game/display/geometry.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
@@ -24,7 +25,7 @@ constexpr uint8_t RESTART_HUNT_INVADERS = 15;
 
 bool left_lane_clear() {
     for (uint8_t k = 0; k < LEFT_LANE_WORDS; ++k) {
-        if (machine::video_word(LEFT_LANE_PROBE + 80 * k) != 0) return false;
+        if (machine::video_word(LEFT_LANE_PROBE + BYTES_PER_LINE * k) != 0) return false;
     }
     return true;
 }
@@ -100,7 +101,7 @@ uint8_t search_target() {
 bool lane_blocked(uint8_t target, uint8_t ship_column, uint16_t ship_offset) {
     const uint16_t probe = target >= ship_column ? ship_offset + 6 : ship_offset - 241;
     for (uint8_t k = 0; k < LANE_PROBE_BYTES; ++k) {
-        if (machine::video(probe + 80 * k) != 0) return true;
+        if (machine::video_read(probe + BYTES_PER_LINE * k) != 0) return true;
     }
     return false;
 }

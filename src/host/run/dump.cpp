@@ -34,7 +34,7 @@ std::string hex(const uint8_t* bytes, size_t count) {
     return text;
 }
 
-constexpr int VIDEO_BYTES = 16384;
+using pc::VIDEO_BYTES;
 constexpr int KEY_BUFFER_CAPACITY = 16;
 
 nlohmann::json cga_registers() {

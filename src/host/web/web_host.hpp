@@ -14,7 +14,7 @@
 
 namespace host::web {
 
-constexpr int VIDEO_BYTES = 16384;
+using pc::VIDEO_BYTES;
 
 class WebHost : public pc::HostPort {
   public:

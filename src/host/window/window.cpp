@@ -35,7 +35,7 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_P
 constexpr int SAMPLE_RATE_HZ = 48000;
 constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
 constexpr uint8_t MODE_CONTROL_BURST_OFF = 0x04;
-constexpr size_t VIDEO_BYTES = 16384;
+using pc::VIDEO_BYTES;
 constexpr std::chrono::microseconds MIN_PUMP_INTERVAL{900};
 
 // The speaker through an SDL audio device; silent (and saying so once) when there is none.

@@ -70,10 +70,10 @@ TEST(Geometry, PlaceObjectSetsOffsetRowAndColumnTogether) {
 }
 
 TEST_F(GeometryTest, ClearScreenZeroesBothBanksAndTheirTails) {
-    for (unsigned offset = 0; offset < 16384; ++offset) machine::video(offset) = 0xA5;
+    for (unsigned offset = 0; offset < 16384; ++offset) machine::video_write(offset, 0xA5);
     clear_screen();
     for (unsigned offset = 0; offset < 16384; ++offset) {
-        ASSERT_EQ(machine::video(offset), 0) << std::hex << offset;
+        ASSERT_EQ(machine::video_read(offset), 0) << std::hex << offset;
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(TextTest, EraseBlanksExactlyThePrintedCells) {
     }
 
     // Paint the whole screen, then erase: the written cells go to 0 and nothing else changes.
-    for (uint16_t offset = 0; offset < 16384; ++offset) machine::video(offset) = 0xAA;
+    for (uint16_t offset = 0; offset < 16384; ++offset) machine::video_write(offset, 0xAA);
     erase_text(record);
     for (auto c : kWritten) EXPECT_TRUE(cell_is(c.row, c.column, 0)) << c.row << "," << c.column;
     int untouched_cells = 0;

@@ -241,7 +241,7 @@ TEST_F(TitlePictureTest, ShownUntilAKeyThenTheScreenIsEmpty) {
         pc::key_release(keys::letter('A'));
         run_ticks(3);
         // Whatever was on the screen, the copy must replace it.
-        for (uint16_t offset = 0; offset < 16384; ++offset) machine::video(offset) = 0xFF;
+        for (uint16_t offset = 0; offset < 16384; ++offset) machine::video_write(offset, 0xFF);
         const uint64_t end_tick = pc::ticks() + 200;
         shown_throughout = true;
         mode_controls.clear();

@@ -52,7 +52,7 @@ TEST_F(AutopilotTest, EntryRunPicksTheLeftWallOnlyWhenTheLeftLaneIsEmpty) {
         SetUp();
         put_ship(18, 40);
         state.hold_countdown = 100;
-        if (c.lane_byte != 0) machine::video(c.lane_byte) = 0x40;
+        if (c.lane_byte != 0) machine::video_write(c.lane_byte, 0x40);
         autopilot_step();
         EXPECT_EQ(state.autopilot_entry_direction, c.direction) << c.lane_byte;
         EXPECT_EQ(state.autopilot_entry_column, c.column);
@@ -186,7 +186,7 @@ TEST_F(AutopilotTest, ABlockedLaneStopsTheShipAndFires) {
     put_ship(100, 30);
     state.autopilot_tracking = 0;
     state.autopilot_target_column = 50;
-    machine::video(ship().screen_offset + 6 + 80 * 10) = 0x0C;  // column 36 on row 120
+    machine::video_write(ship().screen_offset + 6 + 80 * 10, 0x0C);  // column 36 on row 120
     autopilot_step();
     EXPECT_EQ(state.autopilot_target_column, 30);
     EXPECT_EQ(state.held_controls, CTL_FIRE);
@@ -194,7 +194,7 @@ TEST_F(AutopilotTest, ABlockedLaneStopsTheShipAndFires) {
     SetUp();
     put_ship(100, 30);
     state.autopilot_target_column = 10;
-    machine::video(ship().screen_offset - 241) = 0x01;  // column 29 on row 94
+    machine::video_write(ship().screen_offset - 241, 0x01);  // column 29 on row 94
     autopilot_step();
     EXPECT_EQ(state.held_controls, CTL_FIRE);
 }

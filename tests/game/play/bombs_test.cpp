@@ -195,7 +195,7 @@ TEST_F(BombsTest, ReactionsByTheKindFound) {
         if (c.slot < OBJECT_COUNT) {
             put_drawn(object_table[c.slot], &SOLID_BLOCK, 100, 28);
         } else {
-            machine::video(at(100, 31)) = 0x0C;
+            machine::video_write(at(100, 31), 0x0C);
         }
         if (c.slot == SLOT_FIRST_BOMB + 2) ++state.bombs_in_flight;
         put_bomb(0, 93, 30);

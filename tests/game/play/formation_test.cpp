@@ -111,7 +111,7 @@ TEST_F(FormationTest, WaveSetupLaysOutRowsColumnsFramesAndValues) {
 
 TEST_F(FormationTest, WaveSetupDrawsTheShieldsWholeAgainAndEmptiesTheQueue) {
     // What is left of an old wave: bitten shields, a stale queue, stale events.
-    for (uint8_t y = 160; y < 176; ++y) machine::video(at(y, 13)) = 0xFF;
+    for (uint8_t y = 160; y < 176; ++y) machine::video_write(at(y, 13), 0xFF);
     slot(51).flags = 0;
     state.explosion_queue = {5, 9};
     state.march_events = EVENT_LOW;
@@ -318,8 +318,8 @@ TEST_F(FormationTest, From12thWaveTheLowLineCutsTheEntryShort) {
 }
 
 TEST_F(FormationTest, AnInvaderMovingIntoAnyShieldRemovesAllFive) {
-    keep_only({{38, 144, 12}});          // right above the first shield
-    machine::video(at(160, 14)) = 0x55;  // a pixel of the shield, whatever its art
+    keep_only({{38, 144, 12}});               // right above the first shield
+    machine::video_write(at(160, 14), 0x55);  // a pixel of the shield, whatever its art
     start_sweep(MARCH_DESCEND | MARCH_LEFT);
     state.descent_steps = 8;
     formation_march();
@@ -352,7 +352,7 @@ TEST_F(FormationTest, AnInvaderMovingIntoTheShipOrTheMissileExplodesAndScores) {
         struck.frame = c.frame;
         place_object(struck, at(124, 12));
         draw_sprite(struck.frame, struck.screen_offset);
-        machine::video(at(124, 12)) = 0x55;  // whatever the art, the line entered is not empty
+        machine::video_write(at(124, 12), 0x55);  // whatever the art, the line entered is not empty
         start_sweep(MARCH_DESCEND | MARCH_LEFT);
         state.descent_steps = 8;
         formation_march();

@@ -62,7 +62,7 @@ TEST_F(MissileTest, APressFiresFromTheNoseOfAShipInPlayLowEnough) {
         put_ship(c.ship_row, c.ship_column, c.ship_flags);
         state.hold_countdown = 5;
         if (c.fires) {
-            for (uint8_t r = 0; r < 13; ++r) screen(c.row + r, c.column) = STALE;
+            for (uint8_t r = 0; r < 13; ++r) set_screen(c.row + r, c.column, STALE);
         }
         press();
         const GameObject& m = missile();
@@ -203,7 +203,7 @@ TEST_F(MissileTest, WhatTheMissileMeetsDecidesWhetherItFliesOn) {
         GameObject& m = put_missile(100, 40);
         // The object's rectangle holds the line above the missile at its column.
         if (c.slot != SLOT_MISSILE) put_object(c.slot, c.frame, 93, 39, c.flags);
-        screen(99, 40) = 0x0C;
+        set_screen(99, 40, 0x0C);
         missile_step();
         EXPECT_EQ(m.row, 99) << c.name;
         EXPECT_EQ(m.flags, c.removed ? 0 : OBJ_ACTIVE) << c.name;

@@ -87,7 +87,7 @@ TEST_F(ShipTest, WaitsForItsTimerAndStandsStillBetweenShips) {
 TEST_F(ShipTest, AContactOnTheLeftMoveEndsTheStep) {
     GameObject& s = put_ship(100, 30);
     // A stray byte that belongs to no object, just left of the ship's ninth row.
-    screen(108, 29) = 0x30;
+    set_screen(108, 29, 0x30);
     state.held_controls = CTL_LEFT | CTL_RIGHT | CTL_UP | CTL_DOWN;
     ship_step();
     EXPECT_EQ(s.column, 29);
@@ -99,7 +99,7 @@ TEST_F(ShipTest, AContactOnTheLeftMoveEndsTheStep) {
 TEST_F(ShipTest, AShieldHoldsTheShipBackAndBumps) {
     GameObject& s = put_ship(100, 30);
     GameObject& shield = put_object(SLOT_FIRST_SHIELD, SPR_SHIELD, 116, 28);
-    screen(116, 32) = 0x0C;  // a byte of the shield's top line
+    set_screen(116, 32, 0x0C);  // a byte of the shield's top line
     state.held_controls = CTL_DOWN;
     ship_step();
     EXPECT_EQ(s.row, 101);  // it still made the move that touched the shield
@@ -131,7 +131,7 @@ TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
         // The object stands right of the ship; its byte is where the ship's top row enters.
         GameObject& met = put_object(c.slot, c.frame, 95, 36);
         met.value = 10;
-        screen(100, 36) = 0x03;
+        set_screen(100, 36, 0x03);
         state.held_controls = CTL_RIGHT | CTL_UP;
         ship_step();
         EXPECT_EQ(s.column, 31) << int(c.slot);

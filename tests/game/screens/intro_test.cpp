@@ -115,7 +115,7 @@ TEST_F(IntroTest, TheFiveBandsSlantToTheLowerLeftAndJoin) {
 
 TEST_F(IntroTest, SparklesNeverLandOnOrJustLeftOfADrawnByte) {
     // A screen striped with drawn bytes in every other column of every line.
-    for (uint16_t o = 0; o < 16384; o += 4) machine::video(o) = 0x55;
+    for (uint16_t o = 0; o < 16384; o += 4) machine::video_write(o, 0x55);
     fill_sparkles(400);
     int entries = 0;
     for (const SparkleEntry* e = sparkle_table; e->offset != 0; ++e) {
@@ -133,7 +133,7 @@ TEST_F(IntroTest, SparkleMasksRotateFromTheThirdPixelAndTheTableHoldsAtMost400) 
     int n = 0;
     for (; sparkle_table[n].offset != 0; ++n) {
         EXPECT_EQ(sparkle_table[n].mask, kMasks[n % 4]) << n;
-        const uint8_t byte = machine::video(sparkle_table[n].offset);
+        const uint8_t byte = machine::video_read(sparkle_table[n].offset);
         EXPECT_EQ(byte & ~sparkle_table[n].mask, 0) << n;  // the other three pixels stay 0
     }
     EXPECT_LE(n, 400);
@@ -161,7 +161,7 @@ TEST_F(IntroTest, ATryThatDrawsPixelZeroStillMakesAnEntryAndItsByteCanBeTakenAga
     fill_sparkles(1);
     EXPECT_EQ(sparkle_table[0].offset, r & 0x3FFF);
     EXPECT_EQ(sparkle_table[0].mask, 0x0C);
-    EXPECT_EQ(machine::video(r & 0x3FFF), 0);
+    EXPECT_EQ(machine::video_read(r & 0x3FFF), 0);
     EXPECT_EQ(sparkle_table[1].offset, 0);
 
     // Such a byte may be picked again by a later try, with another mask: two entries share it,
@@ -185,9 +185,9 @@ TEST_F(IntroTest, ATryThatDrawsPixelZeroStillMakesAnEntryAndItsByteCanBeTakenAga
     ASSERT_GE(second, 0);
     const uint16_t shared = sparkle_table[first].offset;
     for (int k : {first, second, first}) {
-        machine::video(shared) = 0xFF;
+        machine::video_write(shared, 0xFF);
         twinkle_step(static_cast<uint16_t>(k));
-        EXPECT_EQ(machine::video(shared) & ~sparkle_table[k].mask, 0) << k;
+        EXPECT_EQ(machine::video_read(shared) & ~sparkle_table[k].mask, 0) << k;
     }
 }
 
@@ -195,9 +195,9 @@ TEST_F(IntroTest, TwinkleWalksTheTableAndWrapsAtItsEnd) {
     sparkle_table[0] = {100, 0x30};
     sparkle_table[1] = {200, 0x03};
     sparkle_table[2] = {0, 0};
-    machine::video(100) = 0xFF;
+    machine::video_write(100, 0xFF);
     EXPECT_EQ(twinkle_step(0), 1);
-    EXPECT_EQ(machine::video(100) & ~0x30, 0);
+    EXPECT_EQ(machine::video_read(100) & ~0x30, 0);
     EXPECT_EQ(twinkle_step(1), 2);
     const uint16_t before = random_state;
     EXPECT_EQ(twinkle_step(2), 0);  // the end mark: back to the start, nothing drawn or drawn

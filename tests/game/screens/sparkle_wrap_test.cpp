@@ -25,7 +25,7 @@ class SparkleWrapTest : public ScreenTest {
 };
 
 TEST_F(SparkleWrapTest, ByteZeroDrawnKeepsTheLastByteFree) {
-    machine::video(0) = 0x40;
+    machine::video_write(0, 0x40);
     fill_sparkles(1);
     EXPECT_EQ(sparkle_table[0].offset, 0);  // the try was skipped: the table is empty
     EXPECT_EQ(pc::stray_video_accesses(), 0u);
