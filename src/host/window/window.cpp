@@ -14,15 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "host/picture/palette.hpp"
+#include "host/picture/scaler.hpp"
+#include "host/picture/screenshot.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
-#include "host/picture/palette.hpp"
-#include "host/window/run_stats.hpp"
 #include "host/run/runner.hpp"
-#include "host/picture/scaler.hpp"
-#include "host/picture/screenshot.hpp"
 #include "host/sound/speaker_audio.hpp"
+#include "host/window/run_stats.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
