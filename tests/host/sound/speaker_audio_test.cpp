@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +124,35 @@ TEST(SpeakerAudio, QueueRendersBehindEmulatedTime) {
     EXPECT_GT(peak(block), 5000);
     EXPECT_GT(queue.delay_cycles(), 480.0 / RATE_HZ * pc::PIT_INPUT_HZ);
     EXPECT_LT(queue.delay_cycles(), 0.03 * pc::PIT_INPUT_HZ);  // under 30 ms of latency
+}
+
+// As in the window: the audio thread fills blocks while the emulation queues changes and
+// publishes its time. Run under ThreadSanitizer (scripts/test), a race between them fails here.
+TEST(SpeakerAudio, QueueIsFilledByOneThreadWhileAnotherPublishes) {
+    host::SpeakerQueue queue(RATE_HZ, 480);
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> loudest{0};
+    std::thread audio([&] {
+        std::vector<int16_t> block(480);
+        while (!done.load()) {
+            queue.fill(block.data(), static_cast<int>(block.size()));
+            loudest.store(std::max(loudest.load(), peak(block)));
+            blocks.fetch_add(1);
+        }
+    });
+    // A tone whose count changes every millisecond of emulated time, until the audio thread has
+    // rendered a good many blocks of it.
+    uint64_t cycles = 0;
+    for (uint64_t change = 0; blocks.load() < 200 && change < 100'000'000; ++change) {
+        cycles += pc::PIT_INPUT_HZ / 1000;
+        queue.speaker_changed(cycles, tone(change % 2 ? 1193 : 2386));
+        queue.publish_time(cycles);
+    }
+    done.store(true);
+    audio.join();
+    EXPECT_GE(blocks.load(), 200);
+    EXPECT_GT(loudest.load(), 5000);  // the changes reached the audio thread
 }
 
 }  // namespace
