@@ -11,8 +11,9 @@
 int main(int argc, char** argv) {
     host::ParsedCommandLine command = host::parse_command_line(argc, argv);
     if (!command.options) {
-        std::fputs(command.text.c_str(), command.exit_status == 0 ? stdout : stderr);
-        std::fputc('\n', command.exit_status == 0 ? stdout : stderr);
+        std::FILE* out = command.exit_status == host::EXIT_OK ? stdout : stderr;
+        std::fputs(command.text.c_str(), out);
+        std::fputc('\n', out);
         return command.exit_status;
     }
     const host::Options& options = *command.options;

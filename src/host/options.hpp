@@ -30,6 +30,9 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
 
-constexpr int EXIT_BAD_USAGE = 2;
+// The program's exit statuses.
+constexpr int EXIT_OK = 0;             // the run ended: a restart, --ticks, the window closed
+constexpr int EXIT_OUTPUT_FAILED = 1;  // an output could not be written, or the machine failed
+constexpr int EXIT_BAD_USAGE = 2;      // a bad option or input line, or no display
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // The PC as its owner sees it: power it on, give it a host, press its keys, look at its screen
 // and listen to its speaker. The game reaches the same machine through src/game/machine.
 #include <cstdint>
+#include <span>
 
 #include "pc/host_port.hpp"
 #include "pc/video_buffer.hpp"
@@ -82,8 +83,9 @@ struct BiosCursor {
     uint8_t column;
 };
 BiosCursor bios_cursor();
-// The keys waiting in the BIOS buffer, oldest first (scan code << 8 | character); returns how many.
-int bios_key_buffer(uint16_t* keys, int capacity);
+// The keys waiting in the BIOS buffer, oldest first (scan code << 8 | character), as many as
+// `keys` holds; returns how many it wrote.
+int bios_key_buffer(std::span<uint16_t> keys);
 uint8_t bios_video_mode();
 
 // ---- What soak tests and fuzzers watch --------------------------------------------------------

@@ -29,7 +29,8 @@ inline void install_tick_handler() {
     machine::enable_interrupts();
 }
 
-// The PC layer's placeholder never ticks; against it the tests that need ticks skip themselves.
+// Runs the clock to the next tick boundary; whether a tick came. The tests that count on the
+// game's tick handler assert it first, so that a broken tick fails them at the cause.
 inline bool ticks_run() {
     const uint64_t before = pc::ticks();
     pc::advance_to_next_tick();

@@ -66,6 +66,11 @@ struct Fault {
     std::function<void()> make;
 };
 
+// A failing case names itself, rather than printing the bytes of its std::function.
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name << " (breaks " << fault.invariant << ", slot " << fault.slot << ")";
+}
+
 class BrokenTable : public InvariantsTest, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(BrokenTable, IsNamed) {

@@ -37,12 +37,10 @@ void keyboard_handler() {
     return previous_keyboard_vector();
 }
 
-bool poll_key(uint16_t* key) {
+std::optional<uint16_t> poll_key() {
     uint16_t waiting = 0;
-    if (!machine::int16_key_waiting(waiting)) return false;
-    const uint16_t taken = machine::int16_read_key();
-    if (key != nullptr) *key = taken;
-    return true;
+    if (!machine::int16_key_waiting(waiting)) return std::nullopt;
+    return machine::int16_read_key();
 }
 
 void flush_keys() {

@@ -11,13 +11,18 @@
 
 namespace {
 
-constexpr uint16_t LEFT_LANE_PROBE = 1444;  // byte columns 4 and 5 of scan line 36
-constexpr uint8_t LEFT_LANE_WORDS = 83;     // every even line to 198, and one word past it
+constexpr uint16_t LEFT_LANE_PROBE = position_to_offset(36, 4);  // byte columns 4 and 5
+constexpr uint8_t LEFT_LANE_WORDS = 83;  // every even line to 198, and one word past it
 constexpr uint8_t DANGER_ROW = 172;
 constexpr uint8_t DODGE_COLUMNS = 3;
 constexpr uint8_t DODGE_RIGHT_LIMIT = 72;
 constexpr uint8_t FIRE_RANGE_COLUMNS = 3;
-constexpr uint8_t LANE_PROBE_BYTES = 11;
+constexpr uint8_t LANE_PROBE_BYTES = 11;  // one a line of the probe's bank, downwards
+constexpr uint8_t SHIP_WIDTH_BYTES = 6;
+// The probe on the left starts six scan lines above the ship (three of its bank), a byte left
+// of it; the one on the right on the ship's own top line, just past its right edge.
+constexpr uint16_t LEFT_PROBE_BACK = 3 * BYTES_PER_LINE + 1;
+constexpr uint16_t RIGHT_PROBE_AHEAD = SHIP_WIDTH_BYTES;
 constexpr uint8_t TOP_LEFT_INVADER = 2;
 constexpr uint8_t TOP_RIGHT_INVADER = 10;
 constexpr uint8_t BOTTOM_RIGHT_INVADER = 46;
@@ -70,7 +75,7 @@ const GameObject* bomb_in_danger(uint8_t ship_column) {
         const GameObject& bomb = object_table[slot];
         if (!(bomb.flags & OBJ_ACTIVE) || bomb.row < DANGER_ROW) continue;
         const uint8_t d = static_cast<uint8_t>(bomb.column + 1 - ship_column);
-        if (d <= 6) return &bomb;
+        if (d <= SHIP_WIDTH_BYTES) return &bomb;
     }
     return nullptr;
 }
@@ -99,7 +104,8 @@ uint8_t search_target() {
 
 // Something beside the ship in the direction it wants to go stops it where it is.
 bool lane_blocked(uint8_t target, uint8_t ship_column, uint16_t ship_offset) {
-    const uint16_t probe = target >= ship_column ? ship_offset + 6 : ship_offset - 241;
+    const uint16_t probe =
+        target >= ship_column ? ship_offset + RIGHT_PROBE_AHEAD : ship_offset - LEFT_PROBE_BACK;
     for (uint8_t k = 0; k < LANE_PROBE_BYTES; ++k) {
         if (machine::video_read(probe + BYTES_PER_LINE * k) != 0) return true;
     }

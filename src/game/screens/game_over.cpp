@@ -18,6 +18,8 @@ constexpr uint32_t DEMO_INITIAL_DELAY = 65'536;  // empty-loop iterations
 constexpr uint8_t INITIALS_COLOUR = 3;
 constexpr uint8_t ENTER = 13;
 constexpr uint8_t BACKSPACE = 8;
+constexpr uint8_t NEW_HIGH_SCORE_BLINKS = 5;
+constexpr uint8_t GAME_OVER_BLINKS = 3;
 
 void draw(uint8_t character) {
     machine::int10_teletype(character, INITIALS_COLOUR);
@@ -43,7 +45,7 @@ const TextRecord game_over_record{2, 3, 15, "GAME OVER"};
 void game_over_screen() {
     if (state.score > high_score) {
         high_score = state.score;
-        blink_text(new_high_score_record, TUNE_NEW_HIGH_SCORE, 5);
+        blink_text(new_high_score_record, TUNE_NEW_HIGH_SCORE, NEW_HIGH_SCORE_BLINKS);
         show_high_score();
         print_text(congratulations_record);
         if (demo_mode) {
@@ -53,7 +55,7 @@ void game_over_screen() {
         }
         return;
     }
-    blink_text(game_over_record, TUNE_GAME_OVER, 3);
+    blink_text(game_over_record, TUNE_GAME_OVER, GAME_OVER_BLINKS);
     state.ship_timer = GAME_OVER_WAIT;
     while (state.ship_timer != 0) machine::wait_for_interrupt();
 }

@@ -58,7 +58,7 @@ nlohmann::json cga_registers() {
 nlohmann::json bios_state() {
     pc::BiosCursor cursor = pc::bios_cursor();
     uint16_t keys[KEY_BUFFER_CAPACITY];
-    int count = pc::bios_key_buffer(keys, KEY_BUFFER_CAPACITY);
+    int count = pc::bios_key_buffer(keys);
     nlohmann::json buffer = nlohmann::json::array();
     for (int i = 0; i < count; ++i) {
         buffer.push_back({{"key", keys[i]}, {"scan", keys[i] >> 8}, {"character", keys[i] & 0xFF}});

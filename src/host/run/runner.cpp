@@ -109,7 +109,7 @@ int run_headless(const Options& options) {
         plan->seed ? start_count_for_seed(*plan->seed) : pc::DEFAULT_START_COUNT;
     if (!outputs.open(seed_for_start_count(start_count), error)) {
         report(error);
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
     control.record_to(outputs.recorder());
     HeadlessHost host(control);
@@ -117,16 +117,16 @@ int run_headless(const Options& options) {
         boot_and_run(host, outputs.sink(), start_count);
     } catch (const std::exception& e) {
         report(std::string("the machine stopped on an error: ") + e.what());
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     } catch (...) {
         report("the machine stopped on an unknown error");
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
     if (!outputs.finish(control.tick(), error)) {
         report(error);
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
-    return 0;
+    return EXIT_OK;
 }
 
 int run_sprite_sheet(const Options& options) {
@@ -137,9 +137,9 @@ int run_sprite_sheet(const Options& options) {
     std::string error;
     if (!write_png(options.sprite_sheet_path, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), error)) {
         report(error);
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
-    return 0;
+    return EXIT_OK;
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/options.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/input_script.hpp"
 #include "host/run/run_control.hpp"
@@ -56,7 +57,7 @@ int main() {
     std::optional<host::RunPlan> plan = read_plan(error);
     if (!plan) {
         host::web::page::show_error(error);
-        return 2;
+        return host::EXIT_BAD_USAGE;
     }
     // Outlive main: the page's tests read the machine after it stopped.
     static host::RunControl control(*plan);
@@ -65,7 +66,7 @@ int main() {
 
     uint16_t start_count = plan->seed ? host::start_count_for_seed(*plan->seed)
                                       : host::web::page::random_start_count();
-    int status = 0;
+    int status = host::EXIT_OK;
     for (bool running = true; running;) {
         try {
             if (host::boot_and_run(web_host, web_host.speaker(), start_count) ==
@@ -79,7 +80,7 @@ int main() {
             host::web::page::show_error(std::string("the machine stopped on an error: ") +
                                         e.what());
             running = false;
-            status = 1;
+            status = host::EXIT_OUTPUT_FAILED;
         }
     }
     web_host.draw_now();

@@ -73,7 +73,7 @@ class Audio {
   private:
     static void callback(void* self, Uint8* stream, int bytes) {
         auto* audio = static_cast<Audio*>(self);
-        audio->queue_->fill(reinterpret_cast<int16_t*>(stream), bytes / 2);
+        audio->queue_->fill({reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes / 2)});
     }
     SDL_AudioDeviceID device_ = 0;
     std::unique_ptr<SpeakerQueue> queue_;
@@ -214,7 +214,8 @@ class WindowHost : public pc::HostPort {
 
     // The arrows, grey or on the keypad: the keys whose effect shows at the ship.
     static bool moves_ship(pc::PcKey key) {
-        return key.scan == 0x4B || key.scan == 0x4D || key.scan == 0x48 || key.scan == 0x50;
+        constexpr uint8_t LEFT = 0x4B, RIGHT = 0x4D, UP = 0x48, DOWN = 0x50;  // their make codes
+        return key.scan == LEFT || key.scan == RIGHT || key.scan == UP || key.scan == DOWN;
     }
 
     void toggle_fullscreen() {
@@ -245,8 +246,8 @@ class WindowHost : public pc::HostPort {
     }
 
     // Draws the screen into the window when it changed (or everything, when `force`d); whether
-    // it drew. Only the scan lines that changed are scaled and sent to the display: a pass of
-    // play changes a few dozen of the 200.
+    // it drew. Only the blocks that changed (changed_areas: 4 lines by 4 bytes, joined into
+    // rectangles) are scaled and sent to the display: a pass of play changes a few of them.
     bool draw(bool force) {
         if (hidden_) return false;
         const uint32_t generation = pc::video_generation();
@@ -334,8 +335,8 @@ class WindowHost : public pc::HostPort {
     SpeakerQueue* audio_;
     RunStats* stats_;
     SDL_Window* window_ = nullptr;
-    bool hidden_ = false;
-    Pacer::Clock::time_point last_pump_{};  // minimised or hidden: no frames drawn
+    bool hidden_ = false;                   // minimised or hidden: no frames drawn
+    Pacer::Clock::time_point last_pump_{};  // when the system was last asked for events
     SDL_PixelFormat* xrgb_ = nullptr;
     std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
@@ -388,7 +389,7 @@ int run_window(const Options& options) {
         report(std::string(no_display) + " (SDL found only its " + driver + " driver)" + advice);
         return EXIT_BAD_USAGE;
     }
-    int status = 0;
+    int status = EXIT_OK;
     {
         RunControl control(*plan);
         Audio audio;
@@ -406,25 +407,25 @@ int run_window(const Options& options) {
             status = EXIT_BAD_USAGE;
         } else if (!outputs.open(seed_for_start_count(start_count), error)) {
             report(error);
-            status = 1;
+            status = EXIT_OUTPUT_FAILED;
         } else {
             control.record_to(outputs.recorder());
             try {
                 boot_and_run(window, outputs.sink(), start_count);
             } catch (const std::exception& e) {
                 report(std::string("the machine stopped on an error: ") + e.what());
-                status = 1;
+                status = EXIT_OUTPUT_FAILED;
             } catch (...) {
                 report("the machine stopped on an unknown error");
-                status = 1;
+                status = EXIT_OUTPUT_FAILED;
             }
             // The audio thread reads the queue: stop it before anything goes away.
             audio.close();
             if (stats)
                 std::fputs(stats->report(window.pacer(), Pacer::Clock::now()).c_str(), stderr);
-            if (status == 0 && !outputs.finish(control.tick(), error)) {
+            if (status == EXIT_OK && !outputs.finish(control.tick(), error)) {
                 report(error);
-                status = 1;
+                status = EXIT_OUTPUT_FAILED;
             }
         }
     }

@@ -393,13 +393,13 @@ TEST_F(FlowTest, KeysWaitingInTheBiosBufferAreTakenOnePerPass) {
     for (int k = 0; k < 10; ++k) host.tap(now_tick() + 1 + 5 * k, keys::letter('A'));
     run_to_tick(now_tick() + 60);
     uint16_t waiting[16];
-    ASSERT_EQ(pc::bios_key_buffer(waiting, 16), 10);
+    ASSERT_EQ(pc::bios_key_buffer(waiting), 10);
     begin_game();
     std::vector<int> left;  // keys still waiting at each tick from the entry on
     play_until(
         3000, [&](uint64_t tick) { host.halt_at(tick + 12); },
         [&](uint64_t) {
-            if (ship().flags == OBJ_ACTIVE) left.push_back(pc::bios_key_buffer(waiting, 16));
+            if (ship().flags == OBJ_ACTIVE) left.push_back(pc::bios_key_buffer(waiting));
         });
     ASSERT_GE(left.size(), 8u);
     // The entry holds up the first pass, so the keys are still there when the ship is in; from

@@ -120,20 +120,16 @@ TEST_F(KeyboardTest, GameKeysReachTheBiosToo) {
 }
 
 TEST_F(KeyboardTest, PollKeyTakesOneKeyAndNothingFromAnEmptyBuffer) {
-    uint16_t key = 0xFFFF;
-    EXPECT_FALSE(poll_key(&key));
-    EXPECT_EQ(key, 0xFFFF);
+    EXPECT_EQ(poll_key(), std::nullopt);
 
     press(keys::letter('A'));
     release(keys::letter('A'));
     press(keys::ENTER);
     release(keys::ENTER);
-    EXPECT_TRUE(poll_key(&key));
-    EXPECT_EQ(key, 0x1E61);
+    EXPECT_EQ(poll_key(), 0x1E61);
     EXPECT_EQ(bios_buffer(), (std::vector<uint16_t>{0x1C0D}));
-    EXPECT_TRUE(poll_key());
-    EXPECT_FALSE(poll_key(&key));
-    EXPECT_EQ(key, 0x1E61);
+    EXPECT_EQ(poll_key(), 0x1C0D);
+    EXPECT_EQ(poll_key(), std::nullopt);
 }
 
 TEST_F(KeyboardTest, FlushKeysEmptiesTheBuffer) {

@@ -17,7 +17,7 @@ inline void run_ticks(int count) {
 // The keys waiting in the BIOS's buffer, oldest first.
 inline std::vector<uint16_t> bios_buffer() {
     uint16_t waiting[32];
-    const int count = pc::bios_key_buffer(waiting, 32);
+    const int count = pc::bios_key_buffer(waiting);
     return std::vector<uint16_t>(waiting, waiting + count);
 }
 

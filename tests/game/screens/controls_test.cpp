@@ -239,7 +239,7 @@ TEST_F(ControlsTest, AKeyLeftInTheBufferIsActedOnAtTheFirstPoll) {
     run_to_tick(now_tick() + 2);
     pc::key_release(keys::digit(2));
     uint16_t waiting[4];
-    ASSERT_EQ(pc::bios_key_buffer(waiting, 4), 1);
+    ASSERT_EQ(pc::bios_key_buffer(waiting), 1);
     const uint64_t start = pc::now_cycles();
     EXPECT_EQ(skill_menu(), MENU_START);
     EXPECT_LE(pc::now_cycles() - start, 2 * pc::clock::key_poll_cost_cycles);

@@ -35,7 +35,7 @@ bool game_over_shown() {
 
 int keys_waiting() {
     uint16_t waiting[16];
-    return pc::bios_key_buffer(waiting, 16);
+    return pc::bios_key_buffer(waiting);
 }
 
 // 65,536 iterations of an empty loop, in ticks.

@@ -35,7 +35,7 @@ int peak(const std::vector<int16_t>& samples, size_t from = 0) {
 std::vector<int16_t> render(host::SpeakerRenderer& r, int count, int block = 480) {
     std::vector<int16_t> out(count);
     for (int at = 0; at < count; at += block)
-        r.render(out.data() + at, std::min(block, count - at));
+        r.render(std::span(out).subspan(at, std::min(block, count - at)));
     return out;
 }
 
@@ -120,7 +120,7 @@ TEST(SpeakerAudio, QueueRendersBehindEmulatedTime) {
     queue.speaker_changed(pc::PIT_INPUT_HZ / 10, tone(1193));
     queue.publish_time(pc::PIT_INPUT_HZ / 5);
     std::vector<int16_t> block(480);
-    queue.fill(block.data(), 480);  // the first block jumps to 200 ms less the delay
+    queue.fill(block);  // the first block jumps to 200 ms less the delay
     EXPECT_GT(peak(block), 5000);
     EXPECT_GT(queue.delay_cycles(), 480.0 / RATE_HZ * pc::PIT_INPUT_HZ);
     EXPECT_LT(queue.delay_cycles(), 0.03 * pc::PIT_INPUT_HZ);  // under 30 ms of latency
@@ -136,7 +136,7 @@ TEST(SpeakerAudio, QueueIsFilledByOneThreadWhileAnotherPublishes) {
     std::thread audio([&] {
         std::vector<int16_t> block(480);
         while (!done.load()) {
-            queue.fill(block.data(), static_cast<int>(block.size()));
+            queue.fill(block);
             loudest.store(std::max(loudest.load(), peak(block)));
             blocks.fetch_add(1);
         }
