@@ -4,6 +4,7 @@
 
 #include "host/options.hpp"
 #include "host/run/runner.hpp"
+#include "host/run/verify.hpp"
 #ifdef FORMATION_HOST_SDL
 #include "host/window/window.hpp"
 #endif
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     }
     const host::Options& options = *command.options;
     if (!options.sprite_sheet_path.empty()) return host::run_sprite_sheet(options);
+    if (!options.verify_path.empty()) return host::run_verify(options);
     if (options.headless) return host::run_headless(options);
 #ifdef FORMATION_HOST_SDL
     return host::run_window(options);

@@ -14,7 +14,9 @@ Runs:
   formation [--scale N] [--fullscreen] [--seed N] [--record FILE]   play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
-  formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG)";
+  formation --verify FILE [--json] [--force]           tell the games a recording holds
+  formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
+  formation --version                                  print the version)";
 
 constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to this contract):
   No window and no sound; emulated time runs as fast as the host can.
@@ -61,8 +63,15 @@ Recording a game:
                   name above are written by make code, "Scan:3B", or "Scan:E0:1D" with the 0xE0
                   prefix, which --input takes too. The file is replaced, and written line by line
                   as the game goes, so closing the window loses nothing; its last line gives the
-                  tick the run stopped at. formation --headless --input FILE --ticks N then
-                  replays the game exactly: the same dump at the same tick.
+                  tick the run stopped at ("stop N"). formation --headless --input FILE then
+                  replays the game exactly: the same dump at the same tick. Its first line names
+                  the build that made it ("recording formation VERSION course DIGEST", the
+                  digest of the clock's costs and the game's tables); a build with another
+                  digest refuses to replay it, unless --force is given. In a recording, a tick
+                  that goes back before the line above it is an error.
+  --verify FILE   run a recording headless and print, for each game it holds, the level, the
+                  score, whether it set a high score and the initials typed, then the final
+                  high score; --json prints the same as one JSON document.
 
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
 (Pause does the same, for keyboards without Scroll Lock). F11 or Alt+Enter toggle fullscreen,
@@ -77,6 +86,20 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
     if (options.headless && (!scale.empty() || options.fullscreen)) {
         error = std::string(options.fullscreen ? "--fullscreen" : "--scale") +
                 " is a window option; a --headless run has no window";
+        return std::nullopt;
+    }
+    if (!options.verify_path.empty()) {
+        const bool alone = !options.headless && seed.empty() && scale.empty() &&
+                           !options.fullscreen && options.input_path.empty() &&
+                           options.screenshot_path.empty() && options.dump_path.empty() &&
+                           options.speaker_log_path.empty() && options.record_path.empty() &&
+                           options.sprite_sheet_path.empty();
+        if (!alone) {
+            error = "--verify takes only --ticks, --json and --force beside it";
+            return std::nullopt;
+        }
+    } else if (options.json) {
+        error = "--json goes with --verify";
         return std::nullopt;
     }
     if (!options.sprite_sheet_path.empty()) {
@@ -117,10 +140,15 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
 
 }  // namespace
 
+std::string version_text() {
+    return std::string("formation ") + FORMATION_VERSION;
+}
+
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     CLI::App app(DESCRIPTION, "formation");
     app.footer(FOOTER);
     app.get_formatter()->column_width(26);
+    app.set_version_flag("--version", version_text(), "print the version and exit");
 
     Options options;
     std::string seed, ticks, scale;
@@ -142,6 +170,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     app.add_option("--sprite-sheet", options.sprite_sheet_path,
                    "draw every sprite frame into a PNG and exit")
         ->type_name("FILE.png");
+    app.add_option("--verify", options.verify_path,
+                   "run a recording headless and print the games it holds")
+        ->type_name("FILE");
+    app.add_flag("--json", options.json, "with --verify: the report as one JSON document");
+    app.add_flag("--force", options.force,
+                 "replay a recording made by a build whose course digest differs");
     app.add_option("--scale", scale,
                    "window: integer scaling, each pixel N wide and 1.2 N high (320N x 240N)")
         ->type_name("N");
@@ -153,6 +187,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     } catch (const CLI::CallForHelp&) {
         result.text = app.help();
         result.exit_status = EXIT_OK;
+        return result;
+    } catch (const CLI::CallForVersion&) {
+        result.text = version_text();
+        result.exit_status = 0;
         return result;
     } catch (const CLI::ParseError& e) {
         result.text =

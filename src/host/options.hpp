@@ -16,12 +16,15 @@ struct Options {
     std::string speaker_log_path;   // written as the run goes
     std::string record_path;        // the run's seed and key events, written as the run goes
     std::string sprite_sheet_path;  // draw the sprite sheet into this PNG instead of playing
+    std::string verify_path;        // --verify: run this recording headless and tell its games
+    bool json = false;              // --verify's report as JSON
+    bool force = false;             // replay a recording made by a build that plays otherwise
     int scale = 0;                  // 0: fill the window at 4:3
     bool fullscreen = false;
 };
 
-// Either options to run with, or an exit: status 0 with the help text for standard output, or
-// status 2 with a message for standard error.
+// Either options to run with, or an exit: status 0 with the help or version text for standard
+// output, or status 2 with a message for standard error.
 struct ParsedCommandLine {
     std::optional<Options> options;
     int exit_status = 0;
@@ -29,6 +32,9 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+// "formation 1.0.0": what --version prints; the number comes from the build's project version.
+std::string version_text();
 
 // The program's exit statuses.
 constexpr int EXIT_OK = 0;             // the run ended: a restart, --ticks, the window closed

@@ -292,19 +292,6 @@ void acknowledge_keyboard() {
                control & static_cast<uint8_t>(~ports::SYSTEM_KEYBOARD_ACK));
 }
 
-class InterruptsOn {
-  public:
-    InterruptsOn() : saved_(cpu::interrupts_enabled()) { cpu::enable_interrupts(); }
-    ~InterruptsOn() {
-        if (!saved_) cpu::disable_interrupts();
-    }
-    InterruptsOn(const InterruptsOn&) = delete;
-    InterruptsOn& operator=(const InterruptsOn&) = delete;
-
-  private:
-    bool saved_;
-};
-
 }  // namespace
 
 void keyboard_reset() {
@@ -324,7 +311,7 @@ void keyboard_handler() {
 }
 
 bool key_waiting(uint16_t& key) {
-    InterruptsOn interrupts;
+    cpu::BiosInterrupts interrupts;
     cpu::spend(clock::key_poll_cost_cycles);
     if (head == tail) return false;
     key = buffer[head];
@@ -332,7 +319,7 @@ bool key_waiting(uint16_t& key) {
 }
 
 uint16_t read_key() {
-    InterruptsOn interrupts;
+    cpu::BiosInterrupts interrupts;
     cpu::spend(clock::key_poll_cost_cycles);
     while (head == tail) cpu::wait_for_interrupt();
     const uint16_t key = buffer[head];

@@ -86,6 +86,14 @@ void next_row() {
     }
 }
 
+// Mended fault: a service's cost was spent with interrupts as the caller had them, so a mode set
+// called with interrupts off (4.6 ticks of work) lost all but one of its ticks. The BIOS works
+// with interrupts enabled.
+void spend_in_bios(uint64_t base_cycles) {
+    cpu::BiosInterrupts interrupts;
+    cpu::spend(base_cycles);
+}
+
 void write_colour_select(uint8_t value) {
     colour_select_copy = value;
     ports::out(cga::COLOUR_SELECT_PORT, value);
@@ -112,13 +120,13 @@ void set_mode(uint8_t new_mode) {
                    new_mode == MODE_COLOUR_320 ? MODE_CONTROL_COLOUR_320 : MODE_CONTROL_GREY_320);
         write_colour_select(COLOUR_SELECT_AFTER_MODE_SET);
     }
-    cpu::spend(clock::set_mode_cost_cycles);
+    spend_in_bios(clock::set_mode_cost_cycles);
 }
 
 void set_cursor(uint8_t new_row, uint8_t new_column) {
     row = new_row;
     column = new_column;
-    cpu::spend(clock::set_cursor_cost_cycles);
+    spend_in_bios(clock::set_cursor_cost_cycles);
 }
 
 void teletype(uint8_t character, uint8_t colour) {
@@ -142,19 +150,19 @@ void teletype(uint8_t character, uint8_t colour) {
             }
             break;
     }
-    cpu::spend(clock::teletype_cost_cycles);
+    spend_in_bios(clock::teletype_cost_cycles);
 }
 
 void set_background(uint8_t colour) {
     write_colour_select(
         static_cast<uint8_t>((colour_select_copy & ~BACKGROUND_BITS) | (colour & BACKGROUND_BITS)));
-    cpu::spend(clock::set_colour_cost_cycles);
+    spend_in_bios(clock::set_colour_cost_cycles);
 }
 
 void select_palette(uint8_t value) {
     write_colour_select(static_cast<uint8_t>((colour_select_copy & ~PALETTE_BIT) |
                                              ((value & 1) ? PALETTE_BIT : 0)));
-    cpu::spend(clock::set_colour_cost_cycles);
+    spend_in_bios(clock::set_colour_cost_cycles);
 }
 
 uint8_t video_mode() {

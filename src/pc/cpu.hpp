@@ -28,6 +28,22 @@ void wait_for_interrupt();
 
 uint64_t ticks();  // channel-0 periods completed since power-on
 
+// For the length of a BIOS service: interrupts enabled, as the BIOS enables them on entry, so
+// that every tick falling due while it works is served; the caller's flag comes back at the end,
+// however the service is left.
+class BiosInterrupts {
+  public:
+    BiosInterrupts() : saved_(interrupts_enabled()) { enable_interrupts(); }
+    ~BiosInterrupts() {
+        if (!saved_) disable_interrupts();
+    }
+    BiosInterrupts(const BiosInterrupts&) = delete;
+    BiosInterrupts& operator=(const BiosInterrupts&) = delete;
+
+  private:
+    bool saved_;
+};
+
 // What soak tests and fuzzers watch (see pc.hpp). The observer survives power-on; the stray
 // count does not.
 using PassObserver = void (*)();

@@ -52,5 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         previous = e.tick;
         if (e.key.scan == 0 || e.key.scan >= 0x80) fail("an event with no make code");
     }
+    // A stop ends the run: no event may wait beyond it.
+    if (script->stop_tick && previous > *script->stop_tick) fail("an event after the stop");
+    if (script->recording && script->recording->course.size() != 16)
+        fail("a recording line without its digest");
     return 0;
 }

@@ -13,6 +13,7 @@ constexpr pc::PcKey CTRL{0x1D, false};
 constexpr pc::PcKey LEFT_SHIFT{0x2A, false};
 constexpr pc::PcKey SPACE{0x39, false};
 constexpr pc::PcKey CAPS_LOCK{0x3A, false};
+constexpr pc::PcKey F1{0x3B, false};
 constexpr pc::PcKey SCROLL_LOCK{0x46, false};
 constexpr pc::PcKey BREAK{0x46, true};  // with Ctrl held: E0 46
 constexpr pc::PcKey KP8{0x48, false};   // the keypad's arrows

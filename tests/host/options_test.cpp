@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,20 @@ TEST(Options, HelpDocumentsTheHeadlessContract) {
           "Ctrl+<key>", "--sprite-sheet", "--scale", "F11", "F12", "Pause"}) {
         EXPECT_NE(parsed.text.find(needle), std::string::npos) << needle;
     }
+}
+
+TEST(Options, VersionPrintsTheProjectVersionAndExitsWithZero) {
+    for (std::vector<const char*> args : {std::vector<const char*>{"--version"},
+                                          std::vector<const char*>{"--headless", "--version"}}) {
+        auto parsed = parse(args);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.exit_status, 0);
+        EXPECT_EQ(parsed.text, std::string("formation ") + FORMATION_VERSION);
+    }
+    // Three numbers, as the build's project version has them.
+    EXPECT_TRUE(std::regex_match(host::version_text(), std::regex(R"(formation \d+\.\d+\.\d+)")))
+        << host::version_text();
+    EXPECT_NE(parse({"--help"}).text.find("--version"), std::string::npos);
 }
 
 TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {

@@ -1,6 +1,7 @@
 // Interrupt delivery: the controller, the vectors and the clock's service points.
 #include <stdexcept>
 
+#include "pc/bios_video.hpp"
 #include "pc/clock.hpp"
 #include "pc_fixture.hpp"
 
@@ -106,4 +107,38 @@ TEST_F(InterruptsTest, ServicePointCostsMoveTheClock) {
     pc::cpu::spend(pc::clock::pass_cost_cycles);
     EXPECT_EQ(pc::now_cycles(), 597u + 298u);
     pc::set_speed_percent(100);
+}
+
+// The BIOS works with interrupts enabled: a tick that falls due while it works is served then,
+// however long the call, and the caller gets its own interrupt flag back.
+TEST_F(InterruptsTest, TicksFallingDueDuringABiosCallAreEachServed) {
+    pc::ivt::set(0x08, counting_handler_with_eoi);
+    struct Case {
+        const char* what;
+        bool caller_enabled;
+        void (*call)();
+    };
+    const Case kCases[] = {
+        {"mode set, interrupts off", false, [] { pc::bios::set_mode(pc::bios::MODE_GREY_320); }},
+        {"mode set, interrupts on", true, [] { pc::bios::set_mode(pc::bios::MODE_COLOUR_320); }},
+        {"text, interrupts off", false,
+         [] {
+             for (int k = 0; k < 200; ++k) pc::bios::teletype('A', 3);
+         }},
+    };
+    for (const auto& c : kCases) {
+        pc::cpu::enable_interrupts();  // nothing left pending from the case before
+        pc::advance_to_next_tick();
+        handler_calls = 0;
+        if (c.caller_enabled) {
+            pc::cpu::enable_interrupts();
+        } else {
+            pc::cpu::disable_interrupts();
+        }
+        const uint64_t before = pc::ticks();
+        c.call();
+        EXPECT_GE(pc::ticks() - before, 4u) << c.what;
+        EXPECT_EQ(static_cast<uint64_t>(handler_calls), pc::ticks() - before) << c.what;
+        EXPECT_EQ(pc::cpu::interrupts_enabled(), c.caller_enabled) << c.what;
+    }
 }

@@ -123,3 +123,13 @@ MoveResult move_right(const Sprite* sprite, ScreenOffset offset) {
     }
     return {static_cast<ScreenOffset>(offset + 1), contact};
 }
+
+ScreenOffset sense_area(const Sprite* sprite, ScreenOffset offset) {
+    ScreenOffset contact = 0;
+    ScreenOffset line = offset;
+    for (uint8_t row = 0; row < sprite->rows; ++row) {
+        if (const ScreenOffset found = sense_line(line, sprite->width)) contact = found;
+        line = next_scan_line(line);
+    }
+    return contact;
+}

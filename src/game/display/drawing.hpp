@@ -16,3 +16,6 @@ MoveResult move_up(const Sprite* sprite, ScreenOffset offset);
 MoveResult move_down(const Sprite* sprite, ScreenOffset offset);
 MoveResult move_left(const Sprite* sprite, ScreenOffset offset);
 MoveResult move_right(const Sprite* sprite, ScreenOffset offset);
+// What a frame drawn at offset would cover: the last non-zero byte of its rectangle, row by row
+// from the top and left to right in each, or 0. Changes nothing.
+ScreenOffset sense_area(const Sprite* sprite, ScreenOffset offset);

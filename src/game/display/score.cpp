@@ -45,9 +45,14 @@ void draw_number(ScoreUnits value, ScreenOffset offset) {
 }
 
 void add_score(ScoreUnits units) {
-    state.score += units;  // wraps at 65,536 units
+    // Mended fault: past 65,535 units the score wrapped to a few units, and the shorter number
+    // left stale digits behind. It stops at the top instead, so it never falls, and only the
+    // units it really gained count toward an extra ship.
+    const auto room = static_cast<ScoreUnits>(MAX_SCORE_UNITS - state.score);
+    const ScoreUnits gained = units < room ? units : room;
+    state.score = static_cast<ScoreUnits>(state.score + gained);
     draw_number(state.score, SCORE_OFFSET);
-    count_extra_ship(units);
+    count_extra_ship(gained);
 }
 
 void count_extra_ship(ScoreUnits units) {
@@ -60,6 +65,11 @@ void count_extra_ship(ScoreUnits units) {
 }
 
 void show_high_score() {
-    draw_number(high_score, HIGH_SCORE_OFFSET);
+    // Mended fault: six digits from column 64 ran into the initials at column 74, which were
+    // printed over the last digit. They start one digit further left; shorter numbers stay put.
+    const ScreenOffset offset = high_score >= DIGIT_UNITS[0]
+                                    ? HIGH_SCORE_OFFSET - DIGIT_SPRITES[0]->width
+                                    : HIGH_SCORE_OFFSET;
+    draw_number(high_score, offset);
     print_text(initials_record);
 }

@@ -9,6 +9,7 @@
 constexpr ScreenOffset SCORE_OFFSET = 0x00A0;       // row 4, column 0
 constexpr ScreenOffset HIGH_SCORE_OFFSET = 0x00E0;  // row 4, column 64
 constexpr ScoreUnits EXTRA_SHIP_UNITS = 2000;       // 10,000 points
+constexpr ScoreUnits MAX_SCORE_UNITS = 65535;       // 327,675 points: the score stops there
 
 extern const TextRecord bonus_record;  // "BONUS"
 

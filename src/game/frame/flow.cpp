@@ -1,5 +1,6 @@
 #include "game/frame/flow.hpp"
 
+#include "game/assets/tunes.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/score.hpp"
 #include "game/display/text.hpp"
@@ -83,6 +84,11 @@ void play_loop() {
 }
 
 void invasion_sequence() {
+    // Mended fault: the first loss's ship-hit tune replaced the landing tune before the next tick,
+    // so the landing was never heard. It now plays out first; nothing moves meanwhile.
+    while (state.sound_playing != 0 && state.tune_start == TUNE_INVADERS_LANDED.notes) {
+        machine::wait_for_interrupt();
+    }
     do {
         ship_lost();
         while (ship().flags != 0) {

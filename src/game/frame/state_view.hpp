@@ -19,3 +19,19 @@ void visit_run_variables(VariableVisitor& visitor);  // the variables that outli
 void visit_skill(VariableVisitor& visitor);          // the SkillParameters in force
 // One ObjectTable record; its frame as the sprite's name and its frame number (1-based).
 void visit_object(const GameObject& object, VariableVisitor& visitor);
+
+// What a watcher of whole games needs at every tick, cheaply: which game this is, whose, at
+// which level, and the scores.
+struct GameSummary {
+    uint8_t game_counter;  // +1 at each new game
+    bool demo;             // the autopilot plays
+    uint8_t level;         // 1..5: the skill row in force; 0 if it matches none
+    uint16_t score_units;  // 5 points each
+    uint16_t high_score_units;
+    char initials[4];  // the three initials beside the high score
+};
+GameSummary game_summary();
+
+// The fixed tables that decide what the game does and shows (levels, tunes, sprites, pictures,
+// texts), each as its name and bytes, for a digest that tells builds that play alike.
+void visit_course_tables(VariableVisitor& visitor);

@@ -22,6 +22,9 @@ constexpr ScreenOffset LEFT_START = 0x02D0;   // row 18, column 0
 constexpr ScreenOffset RIGHT_START = 0x031A;  // row 18, column 74
 constexpr uint8_t LEFT_EDGE_COLUMN = 0;
 constexpr uint8_t RIGHT_EDGE_COLUMN = 74;  // the saucer's right edge on byte 79
+// The launch columns: a saucer stands there only until its first move draws it.
+constexpr uint8_t LEFT_START_COLUMN = LEFT_EDGE_COLUMN;
+constexpr uint8_t RIGHT_START_COLUMN = RIGHT_EDGE_COLUMN;
 constexpr uint8_t LAUNCH_COUNT = 10;
 constexpr uint16_t DISPLAY_STEPS = 20;
 constexpr int16_t FLIGHT_STEP_TICKS = 40;
@@ -123,12 +126,21 @@ void saucer_step() {
     state.saucer_timer = FLIGHT_STEP_TICKS;
     if (!(s.flags & OBJ_ACTIVE)) return;
 
+    // Mended fault: a move senses only the strip it enters, and the saucer's first move draws it
+    // whole where nothing of it stood, so an object under that first frame (a ship at columns
+    // 0..5 when it comes from the left) was passed through unseen. The first move, from the
+    // launch column, senses everything its frame covers.
     MoveResult moved;
+    ScreenOffset first_cover = 0;
+    bool first_move = false;
     if (s.heading < 0) {
         if (s.column == LEFT_EDGE_COLUMN) {
             saucer_remove();
             return;
         }
+        first_move = s.column == RIGHT_START_COLUMN;
+        if (first_move)
+            first_cover = sense_area(frame, static_cast<ScreenOffset>(s.screen_offset - 1));
         --s.column;
         moved = move_left(frame, s.screen_offset);
     } else {
@@ -136,17 +148,22 @@ void saucer_step() {
             saucer_remove();
             return;
         }
+        first_move = s.column == LEFT_START_COLUMN;
+        if (first_move)
+            first_cover = sense_area(frame, static_cast<ScreenOffset>(s.screen_offset + 1));
         ++s.column;
         moved = move_right(frame, s.screen_offset);
     }
     s.screen_offset = moved.new_offset;
+    // The entered strip lies inside the first frame, so its contact is among those sensed.
+    const ScreenOffset contact = first_move ? first_cover : moved.contact;
 
-    if (moved.contact == 0) {
+    if (contact == 0) {
         // The tune sounds through the crossing unless another one is playing.
         start_tune_if_idle(TUNE_SAUCER);
         return;
     }
-    Contact found = resolve_contact(s, moved.contact);
+    Contact found = resolve_contact(s, contact);
     if (Reaction react = SAUCER_REACTIONS[found.kind]) react(s, *found.object);
 }
 

@@ -25,10 +25,17 @@ void draw(uint8_t character) {
     machine::int10_teletype(character, INITIALS_COLOUR);
 }
 
-// A typed control character is stored as it is, but echoed as a blank cell: letting the teletype
-// act on a line feed or a bell would move the cursor off the initials' three cells.
-void echo(uint8_t character) {
-    draw(character < ' ' ? ' ' : character);
+// A control character is taken as a blank: stored as it is, a line feed or a bell would make the
+// teletype act, here and wherever the initials are printed later, and leave the three cells.
+uint8_t as_initial(uint8_t character) {
+    return character < ' ' ? ' ' : character;
+}
+
+// Q is a letter here, but the keyboard handler flips quiet at every Q all the same: the entry
+// puts the sound back as the player had it whenever it has taken a key.
+void restore_quiet(ControlMask quiet) {
+    state.toggled_controls =
+        static_cast<ControlMask>((state.toggled_controls & ~CTL_QUIET) | quiet);
 }
 
 void cursor_to_initials() {
@@ -61,6 +68,9 @@ void game_over_screen() {
 }
 
 void enter_initials() {
+    const ControlMask quiet = state.toggled_controls & CTL_QUIET;
+    // Keys from the play and the blink, an arrow's repeats among them, are no initials.
+    flush_keys();
     for (;;) {
         cursor_to_initials();
         uint8_t i = 0;
@@ -68,20 +78,26 @@ void enter_initials() {
             draw(INITIALS_PROMPT);
             draw(BACKSPACE);
             const uint8_t c = wait_key() & 0xFF;
+            restore_quiet(quiet);
             if (c == ENTER) {
                 poll_key();
+                restore_quiet(quiet);
                 return;
             }
+            if (c == 0) continue;  // an arrow, a function key: no character, no initial
             if (c == BACKSPACE) {
                 if (i > 0) {
-                    --i;
+                    // The prompt leaves this cell to the initial it holds, then moves back.
+                    draw(as_initial(static_cast<uint8_t>(initials_characters[i])));
                     draw(BACKSPACE);
+                    draw(BACKSPACE);
+                    --i;
                 }
                 continue;
             }
-            initials_characters[i] = static_cast<char>(c);
+            initials_characters[i] = static_cast<char>(as_initial(c));
             play_tune_and_wait(TUNE_INITIAL_TYPED);
-            echo(c);
+            draw(as_initial(c));
             if (++i == INITIALS_LENGTH) break;
         }
         // All three typed: only Enter confirms. Any other key stays in the buffer and becomes the
@@ -90,6 +106,7 @@ void enter_initials() {
         while (!machine::int16_key_waiting(key)) machine::wait_for_interrupt();
         if ((key & 0xFF) == ENTER) {
             poll_key();
+            restore_quiet(quiet);
             return;
         }
     }

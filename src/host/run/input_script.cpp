@@ -142,6 +142,17 @@ void parse_event(const std::vector<std::string>& words, std::vector<KeyEvent>& e
     }
 }
 
+RecordingHeader parse_recording_line(const std::vector<std::string>& words) {
+    if (words.size() != 5 || words[1] != "formation" || words[3] != "course")
+        throw ParseError{"a recording line reads \"recording formation VERSION course DIGEST\""};
+    const std::string& digest = words[4];
+    const bool hex = digest.size() == 16 && std::all_of(digest.begin(), digest.end(), [](char c) {
+                         return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                     });
+    if (!hex) throw ParseError{"the course digest must be 16 hex digits, not \"" + digest + "\""};
+    return RecordingHeader{words[2], digest};
+}
+
 }  // namespace
 
 std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max) {
@@ -160,12 +171,40 @@ std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max) {
 std::optional<InputScript> parse_input_script(std::istream& in, std::string& error) {
     InputScript script;
     int seed_line = 0;
+    int stop_line = 0;
+    int last_event_line = 0;
+    int latest_event_line = 0;
+    uint64_t last_line_tick = 0;     // the tick written on the last event line
+    uint64_t latest_event_tick = 0;  // the latest event so far, a tap's release included
+    bool first = true;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         try {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             std::vector<std::string> words = split_words(line);
             if (words.empty()) continue;
+            const bool is_first = first;
+            first = false;
+            if (words[0] == "recording") {
+                if (!is_first) throw ParseError{"the recording line must be the first line"};
+                script.recording = parse_recording_line(words);
+                continue;
+            }
+            if (stop_line != 0)
+                throw ParseError{"nothing may follow the stop on line " +
+                                 std::to_string(stop_line)};
+            if (words[0] == "stop") {
+                if (words.size() != 2) throw ParseError{"stop takes one tick, as in stop 5000"};
+                std::optional<uint64_t> tick = parse_unsigned(words[1], UINT64_MAX);
+                if (!tick) throw ParseError{"\"" + words[1] + "\" is not a tick number"};
+                if (last_event_line != 0 && *tick < latest_event_tick)
+                    throw ParseError{"the stop at tick " + words[1] +
+                                     " comes before the event on line " +
+                                     std::to_string(latest_event_line)};
+                stop_line = number;
+                script.stop_tick = *tick;
+                continue;
+            }
             if (words[0] == "seed") {
                 if (words.size() != 2) throw ParseError{"seed takes one number, as in seed 1234"};
                 std::optional<uint64_t> seed = parse_unsigned(words[1], 0xFFFF);
@@ -177,7 +216,21 @@ std::optional<InputScript> parse_input_script(std::istream& in, std::string& err
                 script.seed = static_cast<uint16_t>(*seed);
                 continue;
             }
+            const size_t before = script.events.size();
             parse_event(words, script.events);
+            if (script.events.size() == before) continue;  // an empty typed string
+            const uint64_t tick = script.events[before].tick;
+            if (script.recording && last_event_line != 0 && tick < last_line_tick)
+                throw ParseError{"tick " + std::to_string(tick) + " goes back before tick " +
+                                 std::to_string(last_line_tick) + " of line " +
+                                 std::to_string(last_event_line)};
+            last_event_line = number;
+            last_line_tick = tick;
+            for (size_t i = before; i < script.events.size(); ++i) {
+                if (script.events[i].tick < latest_event_tick) continue;
+                latest_event_tick = script.events[i].tick;
+                latest_event_line = number;
+            }
         } catch (const ParseError& e) {
             error = "line " + std::to_string(number) + ": " + e.message;
             return std::nullopt;

@@ -22,13 +22,23 @@ struct KeyEvent {
     bool press;  // false: release
 };
 
+// The first line of a recording: the build that made it, "recording formation VERSION course
+// DIGEST", the digest of what decides the game's course (see course_digest.hpp).
+struct RecordingHeader {
+    std::string version;
+    std::string course;  // 16 hex digits
+};
+
 struct InputScript {
     std::vector<KeyEvent> events;  // in delivery order: by tick, then by line
     std::optional<uint16_t> seed;  // from a `seed N` line
+    std::optional<RecordingHeader> recording;
+    std::optional<uint64_t> stop_tick;  // from a `stop N` line: where the run ends
 };
 
 // Reads a whole script. On a bad line returns nothing and sets `error` to a message that names
-// the line ("line 3: unknown key \"Foo\"").
+// the line ("line 3: unknown key \"Foo\""). A recording (a script whose first line is its
+// `recording` line) is written in tick order, so there a tick that goes back is damage.
 std::optional<InputScript> parse_input_script(std::istream& in, std::string& error);
 
 // A decimal number, or hexadecimal after 0x, of at most `max`; nothing for anything else.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/run/course_digest.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/report.hpp"
 
@@ -21,7 +22,10 @@ bool InputRecorder::open(const std::string& path, uint16_t seed, std::string& er
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return false;
     }
-    write("# formation --record: replay with formation --headless --input " + path + "\n");
+    write("# formation --record: watch with formation --replay " + path +
+          ", check with formation --verify " + path + "\n");
+    write("recording formation " + std::string(PROGRAM_VERSION) + " course " +
+          course_digest_text() + "\n");
     write("seed " + std::to_string(seed) + "\n");
     if (failed_) {
         error = "cannot write the recording " + path;
@@ -61,8 +65,7 @@ void InputRecorder::release_all(uint64_t tick) {
 
 bool InputRecorder::close(uint64_t last_tick, std::string& error) {
     if (file_ == nullptr) return true;
-    write("# stopped at tick " + std::to_string(last_tick) + ": replay with --ticks " +
-          std::to_string(last_tick) + "\n");
+    write("stop " + std::to_string(last_tick) + "\n");
     bool ok = !failed_;
     if (std::fclose(file_) != 0) ok = false;
     file_ = nullptr;

@@ -7,6 +7,7 @@
 #include "game/assets/sprite_sheet.hpp"
 #include "host/picture/screenshot.hpp"
 #include "host/run/boot.hpp"
+#include "host/run/course_digest.hpp"
 #include "host/run/dump.hpp"
 
 namespace host {
@@ -52,8 +53,18 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
             error = "input " + name + ", " + line_error;
             return std::nullopt;
         }
+        if (script->recording && script->recording->course != course_digest_text() &&
+            !options.force) {
+            error = "the recording " + name + " was made by formation " +
+                    script->recording->version + " (course " + script->recording->course +
+                    "), and this is formation " + PROGRAM_VERSION + " (course " +
+                    course_digest_text() +
+                    "): this build may play it otherwise. --force replays it anyway";
+            return std::nullopt;
+        }
         plan.events = std::move(script->events);
         plan.seed = script->seed;
+        if (!plan.ticks) plan.ticks = script->stop_tick;
     }
     if (options.seed) plan.seed = options.seed;
     return plan;

@@ -153,3 +153,18 @@ TEST_F(DrawingTest, HorizontalMovesSenseNothingOnAnEmptyScreen) {
     expect_frame_at(SPR_SAUCER_B, 30, 30);
     for (unsigned row = 30; row < 40; ++row) EXPECT_EQ(screen(row, 36), 0) << row;
 }
+
+TEST_F(DrawingTest, SenseAreaReportsTheLowestRowsRightmostByteAndChangesNothing) {
+    EXPECT_EQ(sense_area(&kBlock, at(5, 10)), 0);
+    set_screen(4, 11, 1);  // above the rectangle
+    set_screen(5, 13, 1);  // right of it
+    EXPECT_EQ(sense_area(&kBlock, at(5, 10)), 0);
+    set_screen(5, 12, 2);
+    set_screen(6, 10, 3);
+    set_screen(6, 11, 4);
+    EXPECT_EQ(sense_area(&kBlock, at(5, 10)), at(6, 11));
+    set_screen(7, 10, 5);  // from an odd line, the bank changes twice
+    EXPECT_EQ(sense_area(&kBlock, at(5, 10)), at(7, 10));
+    EXPECT_EQ(screen(7, 10), 5);
+    EXPECT_EQ(screen(5, 12), 2);
+}

@@ -1,5 +1,6 @@
 #include "game/display/score.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "game/assets/sprites.hpp"
@@ -98,6 +99,30 @@ TEST_F(ScoreTest, AddScoreAddsRedrawsAndAddScoreZeroOnlyRedraws) {
     EXPECT_TRUE(shows_number("205", 0));
 }
 
+// The score stops at 65,535 units (327,675 points): it never falls, and only the units it
+// really gained count toward an extra ship.
+TEST_F(ScoreTest, TheScoreStopsAtItsHighestValue) {
+    struct Case {
+        ScoreUnits score, units;
+        ScoreUnits after, progress;
+    };
+    constexpr Case kCases[] = {
+        {65520, 15, 65535, 15},  // reaches the top exactly
+        {65530, 15, 65535, 5},   // 5 of the 15 fit
+        {65535, 180, 65535, 0},  // at the top already
+        {65535, 0, 65535, 0},
+    };
+    for (auto c : kCases) {
+        clear_screen();
+        state.score = c.score;
+        state.extra_ship_progress = 0;
+        add_score(c.units);
+        EXPECT_EQ(state.score, c.after) << c.score << " + " << c.units;
+        EXPECT_EQ(state.extra_ship_progress, c.progress) << c.score << " + " << c.units;
+        EXPECT_TRUE(shows_number(std::to_string(c.after * 5), 0)) << c.score << " + " << c.units;
+    }
+}
+
 class ExtraShipTest : public ScreenTest {
   protected:
     void SetUp() override {
@@ -138,6 +163,23 @@ TEST_F(ExtraShipTest, WithSixReservesBonusStillBlinksButNoSeventhShipComes) {
     EXPECT_EQ(ship().count, 6);
 }
 
+TEST_F(ExtraShipTest, AtTheTopOfTheScoreOnlyTheUnitsGainedCountTowardAShip) {
+    // The last 5 units fit and complete the 2000; a later award gains nothing and wins nothing.
+    state.score = 65530;
+    state.extra_ship_progress = 1995;
+    add_score(15);
+    EXPECT_EQ(state.score, 65535);
+    EXPECT_EQ(state.extra_ship_progress, 0);
+    EXPECT_EQ(ship().count, 1);
+
+    state.extra_ship_progress = 1999;
+    const uint64_t start = pc::ticks();
+    add_score(15);
+    EXPECT_EQ(pc::ticks(), start);  // no "BONUS"
+    EXPECT_EQ(state.extra_ship_progress, 1999);
+    EXPECT_EQ(ship().count, 1);
+}
+
 TEST_F(ExtraShipTest, BelowTenThousandPointsNothingBlinks) {
     state.extra_ship_progress = 1999 - 180;
     const uint64_t start = pc::ticks();
@@ -165,6 +207,38 @@ TEST_F(ScoreTest, TheHighScoreStandsAtTheRightWithItsInitialsBeside) {
     EXPECT_TRUE(blank(18, 0, 182, 80));
     EXPECT_TRUE(blank(4, 74, 6, 6));
     EXPECT_TRUE(blank(4, 70, 14, 4));
+}
+
+// Six digits would reach the initials' columns 74..79: they start two columns further left, and
+// every shorter high score stands where it always stood.
+TEST_F(ScoreTest, TheHighScoreAndTheInitialsNeverMeet) {
+    struct Case {
+        ScoreUnits value;
+        const char* digits;
+        uint8_t column;
+    };
+    constexpr Case kCases[] = {
+        {0, "0", 64},
+        {19999, "99995", 64},
+        {20000, "100000", 62},
+        {65535, "327675", 62},
+    };
+    std::copy_n("ABC", 4, initials_characters);
+    for (auto c : kCases) {
+        clear_screen();
+        high_score = c.value;
+        show_high_score();
+        // The initials' cells start on scan line 10, inside the digits' lines 4..16.
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(cell_shows(10, 74 + 2 * k, "ABC"[k], 3)) << c.value << " " << k;
+        }
+        for (size_t place = 0; place < std::string(c.digits).size(); ++place) {
+            const auto offset = static_cast<ScreenOffset>(at(4, c.column) + 2 * place);
+            EXPECT_TRUE(shows(DIGIT_SPRITES[c.digits[place] - '0'], offset))
+                << c.value << " digit " << place;
+        }
+        EXPECT_TRUE(blank(4, 0, 13, c.column)) << c.value;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/assets/sprites.hpp"
+#include "game/assets/tunes.hpp"
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/score.hpp"
@@ -14,6 +15,7 @@
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
+#include "game/machine/pc_helpers.hpp"
 #include "game/objects_helpers.hpp"
 #include "game/play/explosions.hpp"
 #include "game/play/formation.hpp"
@@ -514,6 +516,7 @@ TEST_F(FlowTest, EndGameWaits500TicksThenRedrawsTheScoresAndShowsGameOver) {
 }
 
 TEST_F(FlowTest, AnInvasionDestroysEachReserveShipAsItComesDownThenEndsTheGame) {
+    constexpr uint64_t LANDING_TUNE_TICKS = 5 * (5 + 4 + 3 + 2);
     begin_game();
     uint64_t landing_tick = 0, last_dead_tick = 0, game_over_tick = 0;
     struct Change {
@@ -541,7 +544,9 @@ TEST_F(FlowTest, AnInvasionDestroysEachReserveShipAsItComesDownThenEndsTheGame) 
         if (landing_tick == 0 || tick <= landing_tick + 1) return;
         if (counts.empty() || counts.back().count != reserve_count())
             counts.push_back({reserve_count(), tick});
-        if (ship().flags == OBJ_ACTIVE) active_after_landing = true;
+        // The ship in play stands until the landing tune has played out.
+        if (ship().flags == OBJ_ACTIVE && tick > landing_tick + LANDING_TUNE_TICKS + 2)
+            active_after_landing = true;
         // The landing call was the march's last: its counter stays at the sweep's end.
         if (state.march_counter != -1 || object_table[SLOT_FIRST_INVADER].row != invader_row)
             march_moved = true;
@@ -572,6 +577,46 @@ TEST_F(FlowTest, AnInvasionDestroysEachReserveShipAsItComesDownThenEndsTheGame) 
     EXPECT_GE(game_over_tick, last_dead_tick + 500);
     EXPECT_LE(game_over_tick, last_dead_tick + 501);
     EXPECT_TRUE(game_over_shown());
+}
+
+TEST_F(FlowTest, TheLandingTuneIsHeardWholeBeforeTheShipIsLost) {
+    begin_game();
+    SpeakerLog speaker;
+    uint64_t landing_tick = 0;
+    host.every_tick = [&](uint64_t tick) {
+        if (landing_tick != 0 || ship().flags != OBJ_ACTIVE) return;
+        landing_tick = tick + 10;
+        host.at(landing_tick, [&] {
+            // As at the end of a descending sweep that reached the landing row.
+            state.hold_countdown = 0;
+            state.play_hold = 0;
+            state.march_state |= MARCH_DESCEND;
+            state.march_events = EVENT_LANDED;
+            state.march_counter = 0;
+        });
+    };
+    host.halt_at(5000);
+    EXPECT_THROW(play_loop(), pc::MachineHalt);
+    ASSERT_NE(landing_tick, 0u);
+
+    // Channel 2 plays every note of every pass of the landing tune, then the ship-hit tune.
+    std::vector<uint16_t> expected;
+    uint64_t tune_ticks = 0;
+    for (int pass = 0; pass < TUNE_INVADERS_LANDED.pass_count; ++pass) {
+        for (const Note* note = TUNE_INVADERS_LANDED.notes; note->duration_ticks != 0; ++note) {
+            expected.push_back(note->divisor);
+            tune_ticks += note->duration_ticks;
+        }
+    }
+    expected.push_back(SILENCE_DIVISOR);  // on the tick the last note ends
+    expected.push_back(TUNE_SHIP_HIT.notes[0].divisor);
+    const auto first = std::find_if(speaker.changes.begin(), speaker.changes.end(), [&](auto c) {
+        return c.cycles >= (landing_tick - 1) * 1310 && c.count == expected[0];
+    });
+    ASSERT_NE(first, speaker.changes.end()) << "the landing tune never reached the speaker";
+    ASSERT_GE(speaker.changes.end() - first, static_cast<long>(expected.size()));
+    for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(first[k].count, expected[k]) << k;
+    EXPECT_EQ(first[expected.size() - 2].cycles - first->cycles, tune_ticks * 1310);
 }
 
 TEST_F(FlowTest, TheParityOfTheGameCounterPicksTheAttractColours) {

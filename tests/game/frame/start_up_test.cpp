@@ -86,6 +86,18 @@ TEST_F(StartUpTest, MachineIsTakenOverBeforeTheQuestion) {
     EXPECT_EQ(pc::bios_cursor().column, 39);
 }
 
+// The mode set takes several ticks; the BIOS works with interrupts enabled, so each of them is
+// served by the game's tick handler, which counts every tick it serves in its chain countdown.
+TEST_F(StartUpTest, EveryTickThatFallsDueDuringTheSetUpIsServed) {
+    const uint64_t before = pc::ticks();
+    set_up_machine();
+    run_ticks(1);
+    const uint64_t due = pc::ticks() - before;
+    ASSERT_GE(due, 5u);
+    const int served = static_cast<uint8_t>(0u - state.bios_chain_countdown);
+    EXPECT_EQ(served, static_cast<int>(due));
+}
+
 TEST_F(StartUpTest, OnlyYOrNAnswersTheQuestion) {
     struct Case {
         const char* name;

@@ -30,15 +30,15 @@ void watched_bios_timer_handler() {
     return bios_timer_handler();
 }
 
-// The machine as start-up leaves it, with the wrappers in place before the first tick. The mode
-// set keeps interrupts off for several tick periods, which leaves one tick pending; the first
-// step of the clock delivers it, so every later step is exactly one tick.
+// The machine as start-up leaves it, with the wrappers in place. The mode set takes several tick
+// periods, and the ticks that fall due meanwhile are served already: they are counted from the
+// chain countdown, which every served tick lowers by one. Every later step is exactly one tick.
 class TickTest : public GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
         set_up_machine();
-        game_ticks = 0;
+        game_ticks = static_cast<uint8_t>(0u - state.bios_chain_countdown);
         hand_offs.clear();
         machine::disable_interrupts();
         machine::set_vector(8, numbered_tick_handler);

@@ -183,6 +183,36 @@ TEST_F(SaucerTest, ReactionsByTheKindFound) {
     }
 }
 
+// The first move draws the whole saucer where nothing of it stood: an object anywhere under that
+// first frame is met, not only one at its leading bytes.
+TEST_F(SaucerTest, TheFirstDrawMeetsWhatItCovers) {
+    struct Case {
+        int8_t heading;
+        uint8_t ship_column;  // SOLID_BLOCK is 6 bytes wide
+        unsigned ship_row;
+        const Sprite* frame;
+    };
+    const Case kCases[] = {
+        {+1, 0, SAUCER_ROW, SPR_SAUCER_A},      // the ship at columns 0..5
+        {+1, 0, SAUCER_ROW + 8, SPR_SAUCER_B},  // only the saucer's lowest row meets it
+        {+1, 1, SAUCER_ROW, SPR_SAUCER_B},      // exactly under the first frame
+        {-1, 74, SAUCER_ROW, SPR_SAUCER_A},     // the ship at columns 74..79
+        {-1, 74, SAUCER_ROW + 12, SPR_SAUCER_A},
+    };
+    for (const auto& c : kCases) {
+        SetUp();
+        put_drawn(ship(), &SOLID_BLOCK, c.ship_row, c.ship_column);
+        // As the launch leaves it: at its edge, not yet drawn.
+        put_object(s, c.frame, SAUCER_ROW, c.heading > 0 ? 0 : 74);
+        s.heading = c.heading;
+
+        step();
+
+        EXPECT_TRUE(ship().flags & OBJ_DYING) << int{c.heading} << " " << int{c.ship_column};
+        EXPECT_EQ(s.flags, OBJ_DYING) << int{c.heading} << " " << int{c.ship_column};
+    }
+}
+
 TEST_F(SaucerTest, AnInvaderMakesTheSaucerVanishWithoutScore) {
     GameObject& invader = put_drawn(object_table[SLOT_FIRST_INVADER], &SOLID_BLOCK, SAUCER_ROW, 36);
     flying(+1, 30, SPR_SAUCER_B);

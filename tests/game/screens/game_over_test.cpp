@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/display/geometry.hpp"
+#include "game/display/score.hpp"
 #include "game/display/screen.hpp"
 #include "game/frame/game_state.hpp"
 #include "game/machine/keyboard.hpp"
@@ -97,6 +98,24 @@ TEST_F(GameOverTest, OnlyAScoreAboveTheHighScoreIsANewHighScore) {
     }
 }
 
+TEST_F(GameOverTest, AScorePushedPastItsTopStillBeatsALowerHighScore) {
+    end_of_game(65530, 65000);
+    add_score(180);
+    demo_mode = 1;
+    state.toggled_controls = CTL_QUIET;
+    game_over_screen();
+    EXPECT_EQ(high_score, 65535);
+    EXPECT_TRUE(new_high_score_shown());
+
+    end_of_game(65535, 65535);  // the top against the top: no new high score
+    add_score(15);
+    state.toggled_controls = CTL_QUIET;
+    demo_mode = 1;
+    game_over_screen();
+    EXPECT_EQ(high_score, 65535);
+    EXPECT_TRUE(game_over_shown());
+}
+
 TEST_F(GameOverTest, GameOverBlinksThreePhasesOfTheTuneAndStays4100TicksAfterTheThird) {
     end_of_game(5, 5);
     struct Change {
@@ -128,6 +147,7 @@ TEST_F(GameOverTest, GameOverBlinksThreePhasesOfTheTuneAndStays4100TicksAfterThe
 TEST_F(GameOverTest, ThePlayerTypesTheInitials) {
     using namespace keys;
     const auto A = letter('A'), B = letter('B'), C = letter('C'), D = letter('D'), X = letter('X');
+    const auto Q = letter('Q');
     struct Case {
         const char* what;
         uint64_t type_after;  // ticks after the game-over screen begins
@@ -141,7 +161,19 @@ TEST_F(GameOverTest, ThePlayerTypesTheInitials) {
         {"A Backspace B C D Enter", 1000, {A, BACKSPACE, B, C, D, ENTER}, "BCD", "BCD", 0},
         {"Enter at once keeps the old ones", 1000, {ENTER}, "XYZ", "_YZ", 0},
         {"Backspace first does nothing", 1000, {BACKSPACE, A, ENTER}, "AYZ", "A_Z", 0},
-        {"an arrow stores 0", 1000, {UP, B, C, ENTER}, {0, 'B', 'C', 0}, " BC", 0},
+        {"an arrow and a function key are no initials",
+         1000,
+         {UP, F1, B, C, D, ENTER},
+         "BCD",
+         "BCD",
+         0},
+        {"Backspace leaves no second prompt behind",
+         1000,
+         {A, B, BACKSPACE, ENTER},
+         "ABZ",
+         "A_Z",
+         0},
+        {"Q is a letter", 1000, {Q, B, C, ENTER}, "QBC", "QBC", 0},
         {"Enter after three is taken, a key after it stays",
          1000,
          {A, B, C, ENTER, X},
@@ -149,7 +181,6 @@ TEST_F(GameOverTest, ThePlayerTypesTheInitials) {
          "ABC",
          1},
         {"Enter before three takes one more key", 1000, {A, ENTER, X}, "AYZ", "A_Z", 0},
-        {"typed during the blink", 10, {A, B, C, ENTER}, "ABC", "ABC", 0},
     };
     for (const auto& c : kCases) {
         end_of_game(20, 10);
@@ -159,10 +190,70 @@ TEST_F(GameOverTest, ThePlayerTypesTheInitials) {
         EXPECT_EQ(std::string(initials_characters, 3), std::string(c.initials, 3)) << c.what;
         EXPECT_TRUE(initials_show(c.cells)) << c.what;
         EXPECT_EQ(keys_waiting(), c.left) << c.what;
+        EXPECT_EQ(state.toggled_controls & CTL_QUIET, 0) << c.what;  // the sound stays on
         // Nothing beside or below the three cells; the high score "100" ends at column 69.
         EXPECT_TRUE(blank(10, 70, 8, 4)) << c.what;
         EXPECT_TRUE(blank(18, 74, 6, 6)) << c.what;
         run_to_tick(now_tick() + 20);  // the last release
+    }
+}
+
+TEST_F(GameOverTest, KeysFromBeforeTheEntryAndAHeldArrowAreNoInitials) {
+    using namespace keys;
+    const uint64_t start = now_tick();
+    // Typed while "NEW HIGH SCORE!!!" still blinks, before the entry asks for anything.
+    type(start + 10, {letter('A'), letter('B'), letter('C'), ENTER});
+    // An arrow still held from the play, repeating well into the entry.
+    host.press(start + 10, RIGHT);
+    host.release(start + 3000, RIGHT);
+    type(start + 3100, {letter('D'), letter('E'), letter('F'), ENTER});
+    end_of_game(20, 10);
+    game_over_screen();
+    EXPECT_STREQ(initials_characters, "DEF");
+    EXPECT_TRUE(initials_show("DEF"));
+    EXPECT_EQ(keys_waiting(), 0);
+}
+
+TEST_F(GameOverTest, ControlCharactersAreStoredAsBlanks) {
+    using namespace keys;
+    struct Case {
+        const char* what;
+        pc::PcKey key;
+        bool with_ctrl;
+    };
+    const Case kCases[] = {
+        {"Ctrl+J, a line feed", letter('J'), true},
+        {"Ctrl+C", letter('C'), true},
+        {"Ctrl+G, a bell", letter('G'), true},
+        {"Esc", ESC, false},
+    };
+    for (const auto& c : kCases) {
+        end_of_game(20, 10);
+        const uint64_t t = now_tick() + 1000;
+        if (c.with_ctrl) host.press(t, CTRL);
+        host.tap(t + 2, c.key);
+        if (c.with_ctrl) host.release(t + 6, CTRL);
+        type(t + 10, {letter('B'), letter('C'), ENTER});
+        game_over_screen();
+        EXPECT_STREQ(initials_characters, " BC") << c.what;
+        // Printed again on a later screen, the blank stays in its cell.
+        run_to_tick(now_tick() + 20);
+        clear_screen();
+        show_high_score();
+        EXPECT_TRUE(initials_show(" BC")) << c.what;
+        EXPECT_TRUE(blank(18, 0, 8, 80)) << c.what;  // nothing on the text row below
+    }
+}
+
+TEST_F(GameOverTest, QTypedAsAnInitialLeavesTheSoundAsItWas) {
+    for (const uint8_t quiet : {uint8_t{0}, CTL_QUIET}) {
+        end_of_game(20, 10);
+        state.toggled_controls = quiet;
+        type(now_tick() + 1000, {keys::letter('Q'), keys::letter('B'), keys::ENTER});
+        game_over_screen();
+        EXPECT_STREQ(initials_characters, "QBZ") << int{quiet};
+        EXPECT_EQ(state.toggled_controls & CTL_QUIET, quiet);
+        run_to_tick(now_tick() + 20);
     }
 }
 
@@ -240,15 +331,17 @@ TEST_F(GameOverTest, WithQuietOnOnlyTheDemosCountDownLoopsTakeTime) {
     }
     {
         end_of_game(20, 10);
-        // The initials are waiting in the buffer already.
-        type(now_tick() + 1,
-             {keys::letter('A'), keys::letter('B'), keys::letter('C'), keys::ENTER});
-        run_to_tick(now_tick() + 50);
-        ASSERT_EQ(keys_waiting(), 4);
         state.toggled_controls = CTL_QUIET;
-        const uint64_t start = pc::now_cycles();
+        // Each initial shows as soon as its key has been taken.
+        const uint64_t typed = now_tick() + 1000;
+        type(typed, {keys::letter('A'), keys::letter('B'), keys::letter('C'), keys::ENTER});
+        uint64_t shown[3] = {};
+        host.every_tick = [&](uint64_t tick) {
+            for (int k = 0; k < 3; ++k)
+                if (shown[k] == 0 && initial_shows(k, "ABC"[k])) shown[k] = tick;
+        };
         game_over_screen();
-        EXPECT_LE(pc::now_cycles() - start, TEXT_CYCLES);
         EXPECT_STREQ(initials_characters, "ABC");
+        for (int k = 0; k < 3; ++k) EXPECT_LE(shown[k], typed + 10 * k + 1) << k;
     }
 }

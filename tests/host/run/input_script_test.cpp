@@ -87,6 +87,25 @@ TEST(InputScript, SeedLineAndWindowsLineEnds) {
     EXPECT_EQ(script->events.size(), 2u);
 }
 
+TEST(InputScript, ARecordingNamesItsBuildAndItsStop) {
+    std::string error;
+    auto script = parse(
+        "# comment\nrecording formation 1.2.3 course 00ff00ff00ff00ff\nseed 9\n5 down y\n"
+        "8 up y\nstop 40\n",
+        &error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_TRUE(script->recording);
+    EXPECT_EQ(script->recording->version, "1.2.3");
+    EXPECT_EQ(script->recording->course, "00ff00ff00ff00ff");
+    EXPECT_EQ(script->stop_tick, 40u);
+    ASSERT_EQ(script->events.size(), 2u);
+    // A hand-written script may still list its lines in any order.
+    script = parse("9 tap y\n5 tap y\nstop 12\n", &error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_FALSE(script->recording);
+    EXPECT_TRUE(is(script->events[0], 5, KEY_Y, true));
+}
+
 TEST(InputScript, BadLinesNameTheirLine) {
     struct Case {
         const char* text;
@@ -111,6 +130,21 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"18446744073709551615 tap y\n", "line 1: the tick is too large"},
         {"18446744073709551616 tap y\n", "line 1: \"18446744073709551616\" is not a tick"},
         {"-1 tap y\n", "line 1: \"-1\" is not a tick number"},
+        // Recordings: the build line first, ticks in order, nothing after the stop.
+        {"seed 1\nrecording formation 1.0.0 course 0123456789abcdef\n",
+         "line 2: the recording line must be the first line"},
+        {"recording formation 1.0.0\n", "line 1: a recording line reads"},
+        {"recording other 1.0.0 course 0123456789abcdef\n", "line 1: a recording line reads"},
+        {"recording formation 1.0.0 course 0123456789abcdeg\n",
+         "line 1: the course digest must be 16 hex digits"},
+        {"recording formation 1.0.0 course 0123\n",
+         "line 1: the course digest must be 16 hex digits"},
+        {"recording formation 1.0.0 course 0123456789abcdef\n9 down y\n8 up y\n",
+         "line 3: tick 8 goes back before tick 9 of line 2"},
+        {"5 tap y\nstop 7\n", "line 2: the stop at tick 7 comes before the event on line 1"},
+        {"stop 7\n9 tap y\n", "line 2: nothing may follow the stop on line 1"},
+        {"stop\n", "line 1: stop takes one tick"},
+        {"stop x\n", "line 1: \"x\" is not a tick number"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/run/course_digest.hpp"
 #include "host/run/input_script.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/runner.hpp"
@@ -54,7 +55,9 @@ TEST(Recorder, WritesTheSeedAndEachEventAsItComes) {
         EXPECT_EQ(script->events[i].key.extended, expected[i].key.extended) << i;
         EXPECT_EQ(script->events[i].press, expected[i].press) << i;
     }
-    EXPECT_NE(read_all(path).find("# stopped at tick 31"), std::string::npos);
+    EXPECT_EQ(script->stop_tick, 31u);
+    ASSERT_TRUE(script->recording);
+    EXPECT_EQ(script->recording->course, host::course_digest_text());
     std::filesystem::remove(path);
 }
 
@@ -71,7 +74,7 @@ TEST(Recorder, ReleaseAllLetsGoOfEveryHeldKeyInTheKeyboardsOrder) {
     recorder.release_all(10);  // nothing is held any more
     ASSERT_TRUE(recorder.close(10, error));
     const std::string text = read_all(path);
-    EXPECT_NE(text.find("7 up Scan:3B\n9 up Space\n9 up Left\n# stopped"), std::string::npos)
+    EXPECT_NE(text.find("7 up Scan:3B\n9 up Space\n9 up Left\nstop 10\n"), std::string::npos)
         << text;
     std::filesystem::remove(path);
 }
