@@ -118,6 +118,10 @@ void visit_course_tables(VariableVisitor& v) {
     for (int i = 0; i < TITLE_GLYPHS && TITLE_GLYPH_LIST[i] != nullptr; ++i)
         sprite_bytes(v, "TITLE_GLYPH_LIST", *TITLE_GLYPH_LIST[i], TITLE_GLYPH_LIST[i]);
     v.bytes("TITLE_PICTURE", TITLE_PICTURE.data(), TITLE_PICTURE.size());
+    // The initials record shows the run's initials: the digest takes them as the program loads
+    // them, so that it never depends on what an earlier run in the same process left there.
+    const TextRecord initials_as_loaded{initials_record.colour, initials_record.row,
+                                        initials_record.column, "   "};
     const struct {
         const char* name;
         const TextRecord& record;
@@ -127,7 +131,7 @@ void visit_course_tables(VariableVisitor& v) {
         {"congratulations_record", congratulations_record},
         {"game_over_record", game_over_record},
         {"bonus_record", bonus_record},
-        {"initials_record", initials_record},
+        {"initials_record", initials_as_loaded},
         {"presents_record", presents_record},
         {"maker_record_1", maker_record_1},
         {"maker_record_2", maker_record_2},

@@ -9,6 +9,7 @@
 #include "game/frame/game_state.hpp"
 #include "game/frame/skill.hpp"
 #include "host/run/boot.hpp"
+#include "host/run/course_digest.hpp"
 
 namespace {
 
@@ -154,6 +155,18 @@ TEST(Boot, AKeptHighScoreIsInPlaceFromTheStartAndOnlyForThatBoot) {
     EXPECT_EQ(host::boot_and_run(host, nullptr, pc::DEFAULT_START_COUNT), host::BootEnd::halt);
     EXPECT_EQ(high_score, 0);
     EXPECT_STREQ(initials_characters, "   ");
+}
+
+// A recording names the course digest at its start: the digest must not depend on what an
+// earlier run in the same process left in the game's variables (here, the initials).
+TEST(Boot, TheCourseDigestIsTheSameAfterARunThatChangedTheInitials) {
+    const std::string before = host::course_digest_text();
+    StopAt host(20);
+    host::BootExtras extras;
+    extras.high_score = host::KeptHighScore{500, {'X', 'Y', 'Z'}};
+    host::boot_and_run(host, nullptr, pc::DEFAULT_START_COUNT, extras);
+    ASSERT_STREQ(initials_characters, "XYZ");
+    EXPECT_EQ(host::course_digest_text(), before);
 }
 
 }  // namespace

@@ -141,17 +141,20 @@ TEST(SpeakerAudio, QueueIsFilledByOneThreadWhileAnotherPublishes) {
             blocks.fetch_add(1);
         }
     });
-    // A tone whose count changes every millisecond of emulated time, until the audio thread has
-    // rendered a good many blocks of it.
+    // A tone whose count changes every millisecond of emulated time, ten changes a block of
+    // samples, kept within a few blocks of the audio thread as real time would keep it.
+    constexpr int CHANGES = 2000;
+    constexpr int CHANGES_PER_BLOCK = 10;
     uint64_t cycles = 0;
-    for (uint64_t change = 0; blocks.load() < 200 && change < 100'000'000; ++change) {
+    for (int change = 0; change < CHANGES; ++change) {
         cycles += pc::PIT_INPUT_HZ / 1000;
         queue.speaker_changed(cycles, tone(change % 2 ? 1193 : 2386));
         queue.publish_time(cycles);
+        while (change / CHANGES_PER_BLOCK > blocks.load() + 4) std::this_thread::yield();
     }
     done.store(true);
     audio.join();
-    EXPECT_GE(blocks.load(), 200);
+    EXPECT_GE(blocks.load(), CHANGES / CHANGES_PER_BLOCK - 5);
     EXPECT_GT(loudest.load(), 5000);  // the changes reached the audio thread
 }
 
