@@ -57,8 +57,40 @@
   }
 
   // ---- Keys ----------------------------------------------------------------------------------
+  // Every input (the keyboard, each gamepad's buttons and stick, each finger on the touch
+  // controls) is a holder of the keys it presses. The PC is told a key is down when its first
+  // holder takes it, and up when its last one lets go.
   const keyEvents = [];
-  const held = new Set();  // codes the PC has been told are down
+  const holders = new Map();  // usage -> Set of holder names
+
+  function hold(holder, code) {
+    const usage = USAGE_OF_CODE[code];
+    let set = holders.get(usage);
+    if (set === undefined) {
+      set = new Set();
+      holders.set(usage, set);
+    }
+    if (set.has(holder)) return;
+    set.add(holder);
+    if (set.size === 1) keyEvents.push(usage | KEY_PRESSED);
+  }
+  function letGo(holder, code) {
+    const usage = USAGE_OF_CODE[code];
+    const set = holders.get(usage);
+    // A release whose press went elsewhere, or was let go already.
+    if (set === undefined || !set.delete(holder)) return;
+    if (set.size > 0) return;
+    holders.delete(usage);
+    keyEvents.push(usage);
+  }
+  // Each holder of a pressed key lets go; a button or a finger still down presses nothing until
+  // it is lifted and pressed again, as a key still down does.
+  function releaseAll() {
+    holders.clear();
+    for (const finger of fingers.values()) showHeld(finger.button, false);
+    fingers.clear();
+    keyEvents.push(KEY_RELEASE_ALL);
+  }
 
   function onKey(event, pressed) {
     const usage = USAGE_OF_CODE[event.code];
@@ -70,15 +102,10 @@
     // The PC keyboard makes its own repeats.
     if (event.repeat) return;
     if (pressed) {
-      held.add(event.code);
-    } else if (!held.delete(event.code)) {
-      return;  // a release whose press went elsewhere
+      hold("keyboard", event.code);
+    } else {
+      letGo("keyboard", event.code);
     }
-    keyEvents.push(usage | (pressed ? KEY_PRESSED : 0));
-  }
-  function releaseAll() {
-    held.clear();
-    keyEvents.push(KEY_RELEASE_ALL);
   }
   window.addEventListener("keydown", (e) => onKey(e, true));
   window.addEventListener("keyup", (e) => onKey(e, false));
@@ -86,6 +113,298 @@
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) releaseAll();
   });
+
+  // The level button of a gamepad steps through the levels: each press is the next digit, 1 to 5
+  // and round again, so that a player can start a game at any of them.
+  let nextLevel = 1;
+  function levelKey() {
+    const code = "Digit" + nextLevel;
+    nextLevel = (nextLevel % 5) + 1;
+    return code;
+  }
+
+  // ---- Gamepads ------------------------------------------------------------------------------
+  // The standard mapping's buttons, and the left stick past half way, as the window host maps
+  // them. `level` is the button that steps the level.
+  const PAD_BUTTONS = [
+    { button: 12, code: "ArrowUp" },
+    { button: 13, code: "ArrowDown" },
+    { button: 14, code: "ArrowLeft" },
+    { button: 15, code: "ArrowRight" },
+    { button: 0, code: "Space" },       // south (A): fire
+    { button: 9, code: "Enter" },       // Start
+    { button: 8, code: "Escape" },      // Back / Select: ends the game
+    { button: 1, code: "KeyY" },        // east (B): yes, a colour monitor
+    { button: 2, code: "KeyN" },        // west (X): no
+    { button: 3, code: "KeyQ" },        // north (Y): the sound off and on
+    { button: 4, code: "ScrollLock" },  // left shoulder: pause
+    { button: 5, level: true },         // right shoulder: the next level
+  ];
+  const PAD_AXES = [
+    { axis: 0, sign: -1, code: "ArrowLeft" },
+    { axis: 0, sign: 1, code: "ArrowRight" },
+    { axis: 1, sign: -1, code: "ArrowUp" },
+    { axis: 1, sign: 1, code: "ArrowDown" },
+  ];
+  const STICK_DEAD_ZONE = 0.5;
+  // Each input of a pad is a holder of its own, so that the d-pad and the stick pressing the same
+  // arrow hold it together.
+  const PAD_INPUTS = [
+    ...PAD_BUTTONS.map((b) => ({
+      name: "b" + b.button,
+      code: b.code,
+      level: b.level === true,
+      down: (pad) => pad.buttons[b.button] !== undefined && pad.buttons[b.button].pressed,
+    })),
+    ...PAD_AXES.map((a) => ({
+      name: "a" + a.axis + (a.sign < 0 ? "-" : "+"),
+      code: a.code,
+      level: false,
+      down: (pad) => pad.axes[a.axis] !== undefined && pad.axes[a.axis] * a.sign > STICK_DEAD_ZONE,
+    })),
+  ];
+
+  const pads = new Map();  // index -> { id, down: Map input name -> the code it holds }
+  let polling = false;
+
+  function padHolder(index, input) {
+    return "pad" + index + ":" + input;
+  }
+  function forgetPad(index) {
+    const known = pads.get(index);
+    if (known === undefined) return;
+    for (const [input, code] of known.down) letGo(padHolder(index, input), code);
+    pads.delete(index);
+  }
+  function readPad(pad) {
+    let known = pads.get(pad.index);
+    if (known !== undefined && known.id !== pad.id) {
+      forgetPad(pad.index);
+      known = undefined;
+    }
+    if (known === undefined) {
+      known = { id: pad.id, down: new Map() };
+      pads.set(pad.index, known);
+    }
+    for (const input of PAD_INPUTS) {
+      const down = input.down(pad);
+      const was = known.down.get(input.name);
+      if (down && was === undefined) {
+        const code = input.level ? levelKey() : input.code;
+        known.down.set(input.name, code);
+        startSound();
+        hold(padHolder(pad.index, input.name), code);
+      } else if (!down && was !== undefined) {
+        known.down.delete(input.name);
+        letGo(padHolder(pad.index, input.name), was);
+      }
+    }
+  }
+  function pollPads() {
+    const seen = new Set();
+    for (const pad of navigator.getGamepads()) {
+      if (pad === null || pad === undefined || !pad.connected) continue;
+      seen.add(pad.index);
+      readPad(pad);
+    }
+    for (const index of [...pads.keys()]) if (!seen.has(index)) forgetPad(index);
+    // Polled while a pad is there; a pad's first button brings the next one.
+    polling = seen.size > 0;
+    if (polling) window.requestAnimationFrame(pollPads);
+  }
+  function startPolling() {
+    if (polling || typeof navigator.getGamepads !== "function") return;
+    polling = true;
+    window.requestAnimationFrame(pollPads);
+  }
+  window.addEventListener("gamepadconnected", startPolling);
+  window.addEventListener("gamepaddisconnected", (e) => {
+    if (e.gamepad) forgetPad(e.gamepad.index);
+  });
+  // A pad the browser already knows of before the page loaded.
+  if (typeof navigator.getGamepads === "function" &&
+      Array.from(navigator.getGamepads()).some((p) => p && p.connected)) {
+    startPolling();
+  }
+
+  // ---- Touch ---------------------------------------------------------------------------------
+  // On-screen buttons, for a device with a touch screen. Each finger is a holder; a finger on the
+  // ship's pad may slide from arrow to arrow (a corner holds two), one on another button holds it
+  // only while it stays on it.
+  const touchDevice =
+    (window.matchMedia && window.matchMedia("(pointer: coarse)").matches) ||
+    "ontouchstart" in window || navigator.maxTouchPoints > 0;
+  const touchControls = document.getElementById("touch");
+  const fingers = new Map();  // pointerId -> { scope, button, codes }
+
+  function showHeld(button, held) {
+    if (button) button.classList.toggle("held", held);
+  }
+  function buttonAt(finger, x, y) {
+    const under = document.elementFromPoint(x, y);
+    const button = under && under.closest("[data-keys]");
+    return button && finger.scope.contains(button) ? button : null;
+  }
+  function fingerOn(id, finger, button) {
+    const codes = button ? button.dataset.keys.split(" ") : [];
+    const holder = "finger" + id;
+    for (const code of finger.codes) if (!codes.includes(code)) letGo(holder, code);
+    for (const code of codes) hold(holder, code);
+    if (finger.button !== button) {
+      showHeld(finger.button, false);
+      showHeld(button, true);
+    }
+    finger.button = button;
+    finger.codes = codes;
+  }
+  function fingerUp(event) {
+    const finger = fingers.get(event.pointerId);
+    if (finger === undefined) return;
+    fingerOn(event.pointerId, finger, null);
+    fingers.delete(event.pointerId);
+  }
+
+  if (touchDevice && touchControls) {
+    document.documentElement.classList.add("touch");
+    touchControls.hidden = false;
+    touchControls.addEventListener("pointerdown", (event) => {
+      const button = event.target.closest("[data-keys]");
+      if (!button) return;
+      event.preventDefault();
+      const finger = { scope: button.closest("[data-slide]") || button, button: null, codes: [] };
+      fingers.set(event.pointerId, finger);
+      fingerOn(event.pointerId, finger, button);
+    });
+    window.addEventListener("pointermove", (event) => {
+      const finger = fingers.get(event.pointerId);
+      if (finger === undefined) return;
+      fingerOn(event.pointerId, finger, buttonAt(finger, event.clientX, event.clientY));
+    });
+    window.addEventListener("pointerup", fingerUp);
+    window.addEventListener("pointercancel", fingerUp);
+    // No menu from a long press, no zoom from a pinch (Safari's gestures).
+    touchControls.addEventListener("contextmenu", (e) => e.preventDefault());
+    document.addEventListener("gesturestart", (e) => e.preventDefault());
+  }
+
+  // ---- The kept high score -------------------------------------------------------------------
+  // One entry in the browser's localStorage, checked as a scores file is: one that cannot be read
+  // is reported on the page and put aside under a key of its own, never lost.
+  const SCORES_KEY = "formation.scores";
+  const SCORES_VERSION = 1;
+  const notice = document.getElementById("notice");
+  notice.addEventListener("click", () => {
+    // Read: on a touch screen it lies over the picture.
+    if (document.documentElement.classList.contains("touch")) notice.hidden = true;
+  });
+
+  function tell(text) {
+    console.warn("formation: " + text);
+    notice.textContent = notice.textContent ? notice.textContent + " " + text : text;
+    notice.hidden = false;
+  }
+
+  // What is wrong with a stored entry's text, or null for a good one.
+  function scoresProblem(text) {
+    let entry;
+    try {
+      entry = JSON.parse(text);
+    } catch (e) {
+      return "it is not JSON (" + e.message + ")";
+    }
+    if (entry === null || typeof entry !== "object" || Array.isArray(entry)) {
+      return "it is not a scores entry";
+    }
+    if (!Number.isInteger(entry.version)) return "it has no version";
+    if (entry.version > SCORES_VERSION) {
+      return "it is of version " + entry.version + ", from a newer page (this one reads " +
+        SCORES_VERSION + ")";
+    }
+    if (entry.version !== SCORES_VERSION) return "its version " + entry.version + " is unknown";
+    for (const field of Object.keys(entry)) {
+      if (!["version", "high_score", "initials"].includes(field)) {
+        return "it has a field \"" + field + "\" this page does not know";
+      }
+    }
+    const units = entry.high_score;
+    if (!Number.isInteger(units) || units < 0 || units > 0xFFFF) {
+      return "its high_score must be a whole number from 0 to 65535, not " +
+        JSON.stringify(units);
+    }
+    if (typeof entry.initials !== "string" || !/^[\x20-\x7e]{3}$/.test(entry.initials)) {
+      return "its initials must be 3 printable characters, not " + JSON.stringify(entry.initials);
+    }
+    return null;
+  }
+
+  // The stored entry: null when none is, or when it was damaged (then put aside and reported, with
+  // `outcome`, what the page does without it).
+  function readKept(storage, outcome) {
+    const text = storage.getItem(SCORES_KEY);
+    if (text === null) return null;
+    const problem = scoresProblem(text);
+    if (problem === null) {
+      const entry = JSON.parse(text);
+      return { highScore: entry.high_score, initials: entry.initials };
+    }
+    const base = SCORES_KEY + ".damaged-" + Date.now();
+    let aside = base;
+    for (let n = 2; storage.getItem(aside) !== null; n++) aside = base + "-" + n;
+    const damaged = "The high score kept in this browser under \"" + SCORES_KEY + "\" is damaged: " +
+      problem + ".";
+    try {
+      storage.setItem(aside, text);
+      storage.removeItem(SCORES_KEY);
+    } catch (e) {
+      // Left where it is, and nothing is written over it.
+      storageBroken = true;
+      tell(damaged + " It could not be put aside (" + e.message + "), so it stays where it is " +
+        "and this page keeps no high score.");
+      return null;
+    }
+    tell(damaged + " It is kept aside under \"" + aside + "\"; " + outcome + ".");
+    return null;
+  }
+
+  let storageBroken = false;
+  function storage() {
+    if (storageBroken) return null;
+    try {
+      return window.localStorage;
+    } catch (e) {
+      storageBroken = true;
+      tell("This browser keeps no high score here (" + e.message + ").");
+      return null;
+    }
+  }
+
+  // At each boot of the PC.
+  function keptHighScore() {
+    const store = storage();
+    if (store === null) return null;
+    try {
+      return readKept(store, "the game starts with a high score of 0");
+    } catch (e) {
+      storageBroken = true;
+      tell("The high score kept in this browser cannot be read (" + e.message + ").");
+      return null;
+    }
+  }
+
+  // After an entry of initials: kept unless what is stored by now is higher (another tab).
+  function keepHighScore(units, initials) {
+    const store = storage();
+    if (store === null) return;
+    try {
+      const stored = readKept(store, "the new high score is kept in its place");
+      if (stored !== null && stored.highScore >= units) return;
+      store.setItem(SCORES_KEY,
+        JSON.stringify({ version: SCORES_VERSION, high_score: units, initials }));
+    } catch (e) {
+      storageBroken = true;
+      tell("The high score could not be kept in this browser (" + e.message + ").");
+    }
+  }
 
   // ---- Sound ---------------------------------------------------------------------------------
   // Rendered by the program once a frame; played as a chain of short buffers, each starting where
@@ -111,6 +430,8 @@
     if (audio.state === "suspended") audio.resume().catch(() => {});
   }
   window.addEventListener("pointerdown", startSound);
+  // A touch counts as the user's gesture only when the finger lifts.
+  window.addEventListener("pointerup", startSound);
 
   function audioSampleRate() {
     return audio !== null && audio.state === "running" ? audio.sampleRate : 0;
@@ -167,6 +488,8 @@
     audioSamplesWanted,
     audioPush,
     option: (name) => params.get(name) || "",
+    keptHighScore,
+    keepHighScore,
     showMessage: say,
     showError: (text) => {
       console.error("formation: " + text);
@@ -184,7 +507,8 @@
     printErr: (text) => console.warn(text),
     onAbort: (what) => sayError("The program stopped: " + what),
     onRuntimeInitialized: () => {
-      say("Click or press a key to hear the sound.");
+      say(touchDevice ? "Touch a button to hear the sound."
+        : "Click or press a key to hear the sound.");
       window.formation.readyMs = performance.now();
       window.formation.ready = true;
     },

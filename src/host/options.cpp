@@ -11,7 +11,8 @@ constexpr const char* DESCRIPTION =
     R"(formation: a 1980s PC invader-shooting game, on a PC of its own.
 
 Runs:
-  formation [--scale N] [--fullscreen] [--seed N] [--record FILE]   play in a window
+  formation [--scale N] [--fullscreen] [--scaling sharp|nearest|integer] [--no-focus-pause]
+            [--screenshot-folder DIR] [--seed N] [--record FILE]     play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --verify FILE [--json] [--force]           tell the games a recording holds
@@ -74,26 +75,42 @@ Recording a game:
                   high score; --json prints the same as one JSON document.
 
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
-(Pause does the same, for keyboards without Scroll Lock). F11 or Alt+Enter toggle fullscreen,
-F12 saves a screenshot (formation-NNN.png); these three never reach the game's PC.
+(Pause does the same, for keyboards without Scroll Lock). F1 shows the keys over the picture and
+stops the emulated PC until F1 or any key closes it; F11 or Alt+Enter toggle full screen; F12
+saves the screen as shown (formation-NNN.png, 4:3, at least 1280 x 960) and exact
+(formation-NNN-320x200.png) into $XDG_DATA_HOME/formation/screenshots, or ~/.local/share/...
+without it, or --screenshot-folder; these keys never reach the game's PC.
+
+The window: never larger than the display's usable area (a --scale that does not fit gives the
+largest that does, said once). --scaling sharp (default) shows every scan line and column at one
+size: whole host pixels, one blended row or column at each seam; nearest repeats whole rows and
+columns; integer uses whole host pixels only, the shape nearest 4:3, with black bars. Losing the
+focus stops the emulated PC until it comes back, unless --no-focus-pause, --input drives the
+window, or the window never had the focus. The title shows the level, the pauses, the sound off
+and a replay; the pointer hides after 2 s still, and in full screen.
 
 Exit status: 0 when the run ends (the game restarted the machine, --ticks ran out, the window
 closed); 2 for a bad option or input line, or no display; 1 when an output (the recording too)
 cannot be written.)";
 
 std::optional<Options> validate(const std::string& seed, const std::string& ticks,
-                                const std::string& scale, Options options, std::string& error) {
-    if (options.headless && (!scale.empty() || options.fullscreen)) {
-        error = std::string(options.fullscreen ? "--fullscreen" : "--scale") +
-                " is a window option; a --headless run has no window";
+                                const std::string& scale, const std::string& scaling,
+                                bool no_focus_pause, Options options, std::string& error) {
+    const char* window_option = !scale.empty()                       ? "--scale"
+                                : options.fullscreen                 ? "--fullscreen"
+                                : !scaling.empty()                   ? "--scaling"
+                                : no_focus_pause                     ? "--no-focus-pause"
+                                : !options.screenshot_folder.empty() ? "--screenshot-folder"
+                                                                     : nullptr;
+    if (options.headless && window_option != nullptr) {
+        error = std::string(window_option) + " is a window option; a --headless run has no window";
         return std::nullopt;
     }
     if (!options.verify_path.empty()) {
-        const bool alone = !options.headless && seed.empty() && scale.empty() &&
-                           !options.fullscreen && options.input_path.empty() &&
-                           options.screenshot_path.empty() && options.dump_path.empty() &&
-                           options.speaker_log_path.empty() && options.record_path.empty() &&
-                           options.sprite_sheet_path.empty();
+        const bool alone = !options.headless && seed.empty() && window_option == nullptr &&
+                           options.input_path.empty() && options.screenshot_path.empty() &&
+                           options.dump_path.empty() && options.speaker_log_path.empty() &&
+                           options.record_path.empty() && options.sprite_sheet_path.empty();
         if (!alone) {
             error = "--verify takes only --ticks, --json and --force beside it";
             return std::nullopt;
@@ -102,11 +119,25 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
         error = "--json goes with --verify";
         return std::nullopt;
     }
+    options.pause_on_focus_loss = !no_focus_pause;
+    if (!scaling.empty()) {
+        if (scaling == "sharp") {
+            options.scaling = Scaling::sharp;
+        } else if (scaling == "nearest") {
+            options.scaling = Scaling::nearest;
+        } else if (scaling == "integer") {
+            options.scaling = Scaling::integer;
+        } else {
+            error = "--scaling: \"" + scaling + "\" is not sharp, nearest or integer";
+            return std::nullopt;
+        }
+    }
     if (!options.sprite_sheet_path.empty()) {
         const bool alone = !options.headless && seed.empty() && ticks.empty() && scale.empty() &&
-                           !options.fullscreen && options.input_path.empty() &&
-                           options.screenshot_path.empty() && options.dump_path.empty() &&
-                           options.speaker_log_path.empty() && options.record_path.empty();
+                           !options.fullscreen && window_option == nullptr &&
+                           options.input_path.empty() && options.screenshot_path.empty() &&
+                           options.dump_path.empty() && options.speaker_log_path.empty() &&
+                           options.record_path.empty();
         if (!alone) {
             error = "--sprite-sheet runs no game: give it alone";
             return std::nullopt;
@@ -151,7 +182,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     app.set_version_flag("--version", version_text(), "print the version and exit");
 
     Options options;
-    std::string seed, ticks, scale;
+    std::string seed, ticks, scale, scaling;
+    bool no_focus_pause = false;
     app.add_flag("--headless", options.headless,
                  "run without a window or sound, as fast as possible");
     app.add_option("--seed", seed, "random_state right after seeding")->type_name("N");
@@ -180,6 +212,13 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "window: integer scaling, each pixel N wide and 1.2 N high (320N x 240N)")
         ->type_name("N");
     app.add_flag("--fullscreen", options.fullscreen, "window: start full screen");
+    app.add_option("--scaling", scaling, "window: sharp (default), nearest or integer")
+        ->type_name("MODE");
+    app.add_flag("--no-focus-pause", no_focus_pause,
+                 "window: keep running when the window loses the focus");
+    app.add_option("--screenshot-folder", options.screenshot_folder,
+                   "window: where F12 saves (default $XDG_DATA_HOME/formation/screenshots)")
+        ->type_name("DIR");
 
     ParsedCommandLine result;
     try {
@@ -199,7 +238,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         return result;
     }
     std::string error;
-    result.options = validate(seed, ticks, scale, options, error);
+    result.options = validate(seed, ticks, scale, scaling, no_focus_pause, options, error);
     if (!result.options) {
         result.text = "formation: " + error;
         result.exit_status = EXIT_BAD_USAGE;

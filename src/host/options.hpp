@@ -6,6 +6,8 @@
 
 namespace host {
 
+enum class Scaling { sharp, nearest, integer };
+
 struct Options {
     bool headless = false;
     std::optional<uint16_t> seed;   // random_state right after seeding
@@ -21,6 +23,11 @@ struct Options {
     bool force = false;             // replay a recording made by a build that plays otherwise
     int scale = 0;                  // 0: fill the window at 4:3
     bool fullscreen = false;
+    // How the window scales the picture: whole pixels first, then one smoothed row or column at
+    // each seam (even lines at every size); plain nearest neighbour; or whole host pixels only.
+    Scaling scaling = Scaling::sharp;
+    bool pause_on_focus_loss = true;  // emulated time stops while the window has lost the focus
+    std::string screenshot_folder;    // F12's folder; "" for $XDG_DATA_HOME/formation/screenshots
 };
 
 // Either options to run with, or an exit: status 0 with the help or version text for standard

@@ -33,12 +33,23 @@ TEST(Options, WindowDefaultsAndScale) {
     EXPECT_FALSE(plain.options->headless);
     EXPECT_FALSE(plain.options->seed);
     EXPECT_EQ(plain.options->scale, 0);
+    EXPECT_EQ(plain.options->scaling, host::Scaling::sharp);
+    EXPECT_TRUE(plain.options->pause_on_focus_loss);
+    EXPECT_EQ(plain.options->screenshot_folder, "");
 
     auto scaled = parse({"--scale", "3", "--fullscreen", "--seed", "7"});
     ASSERT_TRUE(scaled.options) << scaled.text;
     EXPECT_EQ(scaled.options->scale, 3);
     EXPECT_TRUE(scaled.options->fullscreen);
     EXPECT_EQ(scaled.options->seed, 7);
+
+    auto comforts =
+        parse({"--scaling", "integer", "--no-focus-pause", "--screenshot-folder", "/tmp/shots"});
+    ASSERT_TRUE(comforts.options) << comforts.text;
+    EXPECT_EQ(comforts.options->scaling, host::Scaling::integer);
+    EXPECT_FALSE(comforts.options->pause_on_focus_loss);
+    EXPECT_EQ(comforts.options->screenshot_folder, "/tmp/shots");
+    EXPECT_EQ(parse({"--scaling", "nearest"}).options->scaling, host::Scaling::nearest);
 }
 
 TEST(Options, HelpDocumentsTheHeadlessContract) {
@@ -48,7 +59,8 @@ TEST(Options, HelpDocumentsTheHeadlessContract) {
     for (const char* needle :
          {"--headless", "--seed N", "--input FILE", "--ticks N", "--screenshot FILE.png",
           "--dump FILE.json", "--speaker-log FILE.tsv", "TICK ACTION KEY", "ScrollLock",
-          "Ctrl+<key>", "--sprite-sheet", "--scale", "F11", "F12", "Pause"}) {
+          "Ctrl+<key>", "--sprite-sheet", "--scale", "F11", "F12", "Pause", "F1", "--scaling",
+          "--no-focus-pause", "--screenshot-folder"}) {
         EXPECT_NE(parsed.text.find(needle), std::string::npos) << needle;
     }
 }
@@ -83,6 +95,11 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
         {{"--scale", "17"}, "--scale"},
         {{"--headless", "--scale", "2"}, "--scale"},
         {{"--headless", "--fullscreen"}, "--fullscreen"},
+        {{"--scaling", "blurry"}, "--scaling"},
+        {{"--headless", "--scaling", "sharp"}, "--scaling"},
+        {{"--headless", "--no-focus-pause"}, "--no-focus-pause"},
+        {{"--headless", "--screenshot-folder", "x"}, "--screenshot-folder"},
+        {{"--sprite-sheet", "a.png", "--scaling", "nearest"}, "--sprite-sheet"},
         {{"--sprite-sheet", "a.png", "--headless"}, "--sprite-sheet"},
         {{"--sprite-sheet", "a.png", "--dump", "d.json"}, "--sprite-sheet"},
         {{"stray"}, "stray"},

@@ -135,7 +135,8 @@ TEST_F(BiosKeyboardTest, KeyWaitingPeeksWithoutRemovingAndCostsAPoll) {
     uint16_t key = 0;
     const uint64_t before = pc::now_cycles();
     EXPECT_FALSE(pc::bios::key_waiting(key));
-    EXPECT_EQ(pc::now_cycles() - before, pc::clock::key_poll_cost_cycles);
+    // 30.2 us, in PIT input cycles of 1,193,182 a second.
+    EXPECT_NEAR(double(pc::now_cycles() - before) * 1e6 / 1'193'182.0, 30.2, 0.1);
     tap({0x1E, false});
     EXPECT_TRUE(pc::bios::key_waiting(key));
     EXPECT_EQ(key, 0x1E61);

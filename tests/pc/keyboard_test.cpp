@@ -13,6 +13,14 @@ constexpr pc::PcKey kScrollLock{0x46, false};
 
 using Bytes = std::vector<uint8_t>;
 
+// Lengths as a player feels them, in PIT input cycles (1,193,182 a second): the expectations
+// below are real times, not the keyboard's own constants.
+constexpr uint64_t cycles_of_ms(uint64_t ms) {
+    return ms * 1'193'182 / 1000;
+}
+constexpr uint64_t kOneSecond = 1'193'182;
+constexpr uint64_t kTick = 1310;  // the rate the fixture sets; key events move at its boundaries
+
 class KeyboardTest : public PcTest {
   protected:
     void SetUp() override {
@@ -62,19 +70,19 @@ TEST_F(KeyboardTest, HeldKeyRepeatsItsMakeCodeAfterHalfASecondAt10Point9PerSecon
     pc::key_press(kGreyLeft);
     pc::advance_to_next_tick();
     recorder.clear();
-    pc::advance(pc::keyboard::TYPEMATIC_DELAY_CYCLES - 1400);
+    pc::advance(cycles_of_ms(500) - 2 * kTick);
     EXPECT_TRUE(recorder.bytes().empty());  // nothing before 500 ms
-    pc::advance(2 * 1310);
+    pc::advance(3 * kTick);
     EXPECT_EQ(recorder.bytes(), (Bytes{0xE0, 0x4B}));
-    // One second after the first repeat: 10 or 11 more.
+    // 10.9 repeats a second (91.7 ms apart): 109 in ten seconds, give or take one.
     recorder.clear();
-    pc::advance(pc::PIT_INPUT_HZ);
+    pc::advance(10 * kOneSecond);
     const size_t repeats = recorder.bytes().size() / 2;
-    EXPECT_GE(repeats, 10u);
-    EXPECT_LE(repeats, 11u);
+    EXPECT_GE(repeats, 108u);
+    EXPECT_LE(repeats, 110u);
     recorder.clear();
     pc::key_release(kGreyLeft);
-    pc::advance(pc::PIT_INPUT_HZ);
+    pc::advance(kOneSecond);
     EXPECT_EQ(recorder.bytes(), (Bytes{0xE0, 0xCB}));  // the break comes once; no more repeats
 }
 
@@ -83,10 +91,10 @@ TEST_F(KeyboardTest, OnlyTheLastPressedKeyRepeats) {
     pc::key_press(kKeypadLeft);
     pc::advance_to_next_tick();
     recorder.clear();
-    pc::advance(pc::keyboard::TYPEMATIC_DELAY_CYCLES + 1310);
+    pc::advance(cycles_of_ms(500) + 2 * kTick);
     EXPECT_EQ(recorder.bytes(), Bytes{0x4B});
     pc::key_release(kKeypadLeft);  // Space stays down but does not start repeating again
-    pc::advance(pc::PIT_INPUT_HZ);
+    pc::advance(kOneSecond);
     EXPECT_EQ(recorder.bytes(), (Bytes{0x4B, 0xCB}));
 }
 

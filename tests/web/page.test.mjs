@@ -17,6 +17,7 @@ import {
   pressKey,
   serveSite,
   snapshot,
+  waitFor,
 } from "./support.mjs";
 
 let site;
@@ -42,14 +43,6 @@ const SKILL_LEVEL_3 = {
   missile_step_delay: 7,
   formation_min_delay: 5,
 };
-
-async function waitFor(page, predicate, arg, what, timeout = 15000) {
-  try {
-    await page.waitForFunction(predicate, arg, { timeout, polling: 20 });
-  } catch (e) {
-    throw new Error(`waited ${timeout} ms for ${what}: ${e.message}`);
-  }
-}
 
 // The screen at a step of the session: drawn from video memory as the CGA shows it.
 function assertScreen(s, step) {

@@ -60,9 +60,10 @@ export function launchBrowser() {
   });
 }
 
-// A page whose console errors, warnings and uncaught exceptions are kept for the end.
-export async function openPage(browser, url) {
-  const page = await browser.newPage({ viewport: { width: 1024, height: 800 } });
+// A page whose console errors, warnings and uncaught exceptions are kept for the end; `context`
+// has the browser context's options (a phone's viewport and touch screen, ...).
+export async function openPage(browser, url, context = {}) {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 800 }, ...context });
   const problems = [];
   page.on("console", (message) => {
     if (message.type() === "error" || message.type() === "warning") {
@@ -177,6 +178,14 @@ export async function pressKey(page, code, ms = 80) {
   await page.keyboard.down(code);
   await page.waitForTimeout(ms);
   await page.keyboard.up(code);
+}
+
+export async function waitFor(page, predicate, arg, what, timeout = 15000) {
+  try {
+    await page.waitForFunction(predicate, arg, { timeout, polling: 20 });
+  } catch (e) {
+    throw new Error(`waited ${timeout} ms for ${what}: ${e.message}`);
+  }
 }
 
 export function hexBytes(hex) {

@@ -20,20 +20,6 @@ namespace {
 // ticks of a BIOS call mended.
 constexpr int64_t COURSE_REVISION = 2;
 
-uint8_t level_in_force() {
-    for (size_t row = 0; row < SKILL_TABLE.size(); ++row) {
-        const SkillParameters& p = SKILL_TABLE[row];
-        if (p.ships_per_game == skill.ships_per_game &&
-            p.ship_step_delay == skill.ship_step_delay &&
-            p.bomb_step_delay == skill.bomb_step_delay &&
-            p.bomb_drop_mask == skill.bomb_drop_mask &&
-            p.missile_step_delay == skill.missile_step_delay &&
-            p.formation_min_delay == skill.formation_min_delay)
-            return static_cast<uint8_t>(row + 1);
-    }
-    return 0;
-}
-
 // A frame's size and pixels; its link as the place of the next frame in its ring, not as an
 // address, so that the bytes are the same in every build.
 // A plain rectangle (the intro's block and bar) has neither pixels nor a ring.

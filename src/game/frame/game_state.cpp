@@ -4,6 +4,7 @@
 
 #include "game/frame/skill.hpp"
 #include "game/play/objects.hpp"
+#include "game/screens/intro.hpp"
 
 GameState state{};
 
@@ -36,4 +37,6 @@ void load_game_variables() {
     previous_timer_vector = nullptr;
     skill = SKILL_TABLE[2];
     load_object_table();
+    std::memset(sparkle_table, 0, sizeof sparkle_table);
+    twinkle_cursor = 0;
 }

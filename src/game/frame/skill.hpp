@@ -10,6 +10,7 @@ struct SkillParameters {
     uint16_t bomb_drop_mask;       // bound of the random drop wait, as a mask
     uint16_t missile_step_delay;   // ticks
     uint16_t formation_min_delay;  // ticks
+    bool operator==(const SkillParameters&) const = default;
 };
 
 constexpr std::array<SkillParameters, 5> SKILL_TABLE{{
@@ -24,3 +25,4 @@ constexpr std::array<SkillParameters, 5> SKILL_TABLE{{
 extern SkillParameters skill;
 
 void select_skill(uint8_t level);  // 1..5: copies that row whole over `skill`
+uint8_t level_in_force();          // 1..5, the row `skill` is a copy of; 0 if none

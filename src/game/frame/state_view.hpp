@@ -3,8 +3,10 @@
 // The host turns what it is shown into JSON; the game stays free of any outside library.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "game/play/objects.hpp"
+#include "game/screens/intro.hpp"
 
 class VariableVisitor {
   public:
@@ -12,6 +14,14 @@ class VariableVisitor {
     virtual void number(const char* name, int64_t value) = 0;
     virtual void text(const char* name, const char* value) = 0;
     virtual void bytes(const char* name, const uint8_t* values, size_t count) = 0;
+    // Where the field just shown lives. Values worked out for the reader (a slot number, a
+    // sprite's frame number) have none. The dump ignores it; a test checks with it that the
+    // view leaves no byte of a variable unshown.
+    virtual void storage(const char* name, const void* address, size_t size) {
+        (void)name;
+        (void)address;
+        (void)size;
+    }
 };
 
 void visit_game_state(VariableVisitor& visitor);     // the GameState fields
@@ -35,3 +45,26 @@ GameSummary game_summary();
 // The fixed tables that decide what the game does and shows (levels, tunes, sprites, pictures,
 // texts), each as its name and bytes, for a digest that tells builds that play alike.
 void visit_course_tables(VariableVisitor& visitor);
+// What a window's title says of the game, read only: the pause and the quiet toggles, the level
+// whose parameters are in force (1..5; 0 if none matches).
+struct GameStatus {
+    bool paused;
+    bool quiet;
+    int level;
+    bool operator==(const GameStatus&) const = default;
+};
+GameStatus game_status();
+// The intro's sparkle field: its length (entries before the end mark) and the twinkle cursor.
+// The entries themselves go one by one through visit_sparkle; past the end mark nothing is read.
+void visit_intro(VariableVisitor& visitor);
+void visit_sparkle(const SparkleEntry& entry, VariableVisitor& visitor);
+uint16_t sparkle_length();  // entries in front of the end mark
+
+// Every variable outside GameState that visit_run_variables shows, under its name there: the
+// list a new variable is added to, and what the tests hold the view to.
+struct RunVariable {
+    const char* name;
+    const void* storage;
+    size_t size;
+};
+std::span<const RunVariable> run_variable_list();

@@ -32,6 +32,7 @@ constexpr uint8_t BAND_DROP = 6;
 }  // namespace
 
 SparkleEntry sparkle_table[SPARKLE_TABLE_ENTRIES];
+uint16_t twinkle_cursor = 0;
 
 void draw_title_glyphs() {
     ScreenOffset place = GLYPH_ROW_1;
@@ -107,9 +108,9 @@ void show_intro() {
     if (colour_monitor) recolour_area(SPR_INTRO_CORNER, position_to_offset(172, 74), 3, 1);
     fill_sparkles(SPARKLE_TRIES);
     show_maker_names();
-    uint16_t cursor = 0;
+    twinkle_cursor = 0;
     for (uint32_t step = 0; step < TWINKLE_STEPS; ++step) {
-        cursor = twinkle_step(cursor);
+        twinkle_cursor = twinkle_step(twinkle_cursor);
         machine::empty_loop(TWINKLE_DELAY);
         if (poll_key()) return;
     }

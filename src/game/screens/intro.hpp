@@ -10,6 +10,7 @@ struct SparkleEntry {
 };
 constexpr uint16_t SPARKLE_TABLE_ENTRIES = 401;  // at most 400 sparkles and the end mark
 extern SparkleEntry sparkle_table[SPARKLE_TABLE_ENTRIES];
+extern uint16_t twinkle_cursor;  // the entry the next twinkle step takes
 
 void show_intro();  // returns when a key was taken or the twinkle has run its course
 

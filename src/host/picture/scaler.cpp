@@ -1,6 +1,7 @@
 #include "host/picture/scaler.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -28,9 +29,56 @@ Rect picture_rect(int window_width, int window_height, int scale) {
     return {(window_width - width) / 2, (window_height - height) / 2, width, height};
 }
 
+Rect integer_picture_rect(int window_width, int window_height) {
+    constexpr int PICTURE_HEIGHT = 200;
+    const int most_across = window_width / PICTURE_WIDTH;
+    const int most_down = window_height / PICTURE_HEIGHT;
+    if (most_across == 0 || most_down == 0) return picture_rect(window_width, window_height, 0);
+    constexpr double CLOSE_ENOUGH = 0.07;  // of the shape, as a ratio's logarithm
+    int best_across = 1, best_down = 1;
+    double best_error = 1e9;
+    bool best_close = false;
+    for (int across = 1; across <= most_across; ++across) {
+        for (int down = 1; down <= most_down; ++down) {
+            const double shape = (PICTURE_WIDTH * across) / double(PICTURE_HEIGHT * down);
+            const double error = std::fabs(std::log(shape * 3.0 / 4.0));
+            const bool close = error <= CLOSE_ENOUGH;
+            const bool larger = across * down > best_across * best_down;
+            bool better = false;
+            if (close != best_close) {
+                better = close;
+            } else if (close) {
+                better = larger || (across * down == best_across * best_down && error < best_error);
+            } else {
+                better = error < best_error - 1e-9 || (error < best_error + 1e-9 && larger);
+            }
+            if (better) {
+                best_across = across;
+                best_down = down;
+                best_error = error;
+                best_close = close;
+            }
+        }
+    }
+    const int width = PICTURE_WIDTH * best_across;
+    const int height = PICTURE_HEIGHT * best_down;
+    return {(window_width - width) / 2, (window_height - height) / 2, width, height};
+}
+
 Size window_size_for_scale(int scale) {
     if (scale <= 0) return {960, 720};
     return {PICTURE_WIDTH * scale, PICTURE_HEIGHT_4_3 * scale};
+}
+
+WindowFit fit_window(int scale, int usable_width, int usable_height) {
+    Size wanted = window_size_for_scale(scale);
+    if (wanted.width <= usable_width && wanted.height <= usable_height) return {wanted, scale};
+    for (int smaller = scale - 1; smaller >= 1; --smaller) {
+        Size size = window_size_for_scale(smaller);
+        if (size.width <= usable_width && size.height <= usable_height) return {size, smaller};
+    }
+    Rect largest = picture_rect(std::max(usable_width, 1), std::max(usable_height, 1), 0);
+    return {{std::max(largest.width, 1), std::max(largest.height, 1)}, 0};
 }
 
 void scale_picture(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,

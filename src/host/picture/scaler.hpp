@@ -15,11 +15,25 @@ struct Rect {
 // 320 N x 240 N), shrunk to fit only when the window is smaller. Centred either way.
 Rect picture_rect(int window_width, int window_height, int scale);
 
+// The picture in whole host pixels only: each pixel sx wide and each scan line sy high, the
+// factors whose shape comes closest to 4:3 (within 7 %, the largest such), centred with black
+// bars. A window too small for one host pixel a pixel gets picture_rect's.
+Rect integer_picture_rect(int window_width, int window_height);
+
 // The window size to open: 960 x 720 unless a scale is given.
 struct Size {
     int width, height;
 };
 Size window_size_for_scale(int scale);
+
+// The window to open in a display's usable area: window_size_for_scale(scale) when it fits;
+// otherwise, with a scale, the largest scale that fits, and without one (or when even scale 1
+// does not fit) the largest 4:3 size that fits. `scale` is the scale that holds (0 for none).
+struct WindowFit {
+    Size size;
+    int scale;
+};
+WindowFit fit_window(int scale, int usable_width, int usable_height);
 
 // Scales `source` (width x height pixels, row by row) into `dest` at `where`, nearest
 // neighbour, and fills the rest of the destination with `border`. `dest_pitch` counts pixels.

@@ -4,6 +4,7 @@
 
 #include "game/frame/state_view.hpp"
 #include "game/play/objects.hpp"
+#include "game/screens/intro.hpp"
 #include "host/picture/palette.hpp"
 #include "pc/pc.hpp"
 
@@ -101,6 +102,20 @@ nlohmann::json machine_dump() {
         objects.push_back(record);
     }
     dump["objects"] = objects;
+
+    nlohmann::json intro = nlohmann::json::object();
+    JsonVisitor intro_visitor(intro);
+    visit_intro(intro_visitor);
+    nlohmann::json sparkles = nlohmann::json::array();
+    const uint16_t length = sparkle_length();
+    for (uint16_t i = 0; i < length; ++i) {
+        nlohmann::json entry = nlohmann::json::object();
+        JsonVisitor entry_visitor(entry);
+        visit_sparkle(sparkle_table[i], entry_visitor);
+        sparkles.push_back(entry);
+    }
+    intro["sparkle_table"] = sparkles;
+    dump["intro"] = intro;
 
     dump["cga"] = cga_registers();
     dump["bios"] = bios_state();

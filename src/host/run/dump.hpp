@@ -6,7 +6,7 @@
 
 namespace host {
 
-// {"tick", "cycles", "video", "state", "variables", "skill", "objects", "cga", "bios"}.
+// {"tick", "cycles", "video", "state", "variables", "skill", "objects", "intro", "cga", "bios"}.
 nlohmann::json machine_dump();
 
 // Writes machine_dump() to `path`; false, with `error` set, when it cannot.

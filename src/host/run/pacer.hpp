@@ -31,6 +31,14 @@ class Pacer {
     Clock::duration forgiven() const { return forgiven_; }
     void reset_figures();
 
+    // The host stopped emulated time for `held` (the keys view, a lost focus): the reference
+    // moves on by as much, so that the pause is neither a stall nor time to catch up.
+    void hold(Clock::duration held) {
+        start_ += held;
+        held_ += held;
+    }
+    Clock::duration held() const { return held_; }
+
   private:
     Clock::time_point due(uint64_t cycles) const;
     uint64_t start_cycles_ = 0;
@@ -38,6 +46,7 @@ class Pacer {
     Clock::duration worst_lateness_{};
     int stalls_ = 0;
     Clock::duration forgiven_{};
+    Clock::duration held_{};
 };
 
 }  // namespace host

@@ -10,14 +10,23 @@
 #include "host/run/boot.hpp"
 #include "host/run/input_script.hpp"
 #include "host/run/run_control.hpp"
+#include "host/web/kept_score.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"
 
 namespace {
 
-std::optional<host::RunPlan> read_plan(std::string& error) {
-    host::RunPlan plan;
+struct PagePlan {
+    host::RunPlan run;
+    // A URL with a seed or an input script replays a run as the headless runner makes it, so
+    // the game starts without the high score kept in the browser.
+    bool replay = false;
+};
+
+std::optional<PagePlan> read_plan(std::string& error) {
+    PagePlan page;
+    host::RunPlan& plan = page.run;
     std::string input = host::web::page::option("input");
     if (!input.empty()) {
         std::istringstream in(input);
@@ -39,6 +48,7 @@ std::optional<host::RunPlan> read_plan(std::string& error) {
         }
         plan.seed = static_cast<uint16_t>(*value);
     }
+    page.replay = !input.empty() || !seed.empty();
     std::string ticks = host::web::page::option("ticks");
     if (!ticks.empty()) {
         plan.ticks = host::parse_unsigned(ticks, UINT64_MAX);
@@ -47,29 +57,38 @@ std::optional<host::RunPlan> read_plan(std::string& error) {
             return std::nullopt;
         }
     }
-    return plan;
+    return page;
+}
+
+// The boot's extras: the high score kept in the browser, unless the URL replays a run.
+host::BootExtras boot_extras(const PagePlan& plan) {
+    host::BootExtras extras;
+    if (plan.replay) return extras;
+    if (std::optional<host::web::page::KeptHighScore> kept = host::web::page::kept_high_score())
+        extras.high_score = host::KeptHighScore{kept->units, kept->initials};
+    return extras;
 }
 
 }  // namespace
 
 int main() {
     std::string error;
-    std::optional<host::RunPlan> plan = read_plan(error);
+    std::optional<PagePlan> plan = read_plan(error);
     if (!plan) {
         host::web::page::show_error(error);
         return host::EXIT_BAD_USAGE;
     }
     // Outlive main: the page's tests read the machine after it stopped.
-    static host::RunControl control(*plan);
+    static host::RunControl control(plan->run);
     static host::web::WebHost web_host(control);
     host::web::set_current_host(&web_host);
 
-    uint16_t start_count = plan->seed ? host::start_count_for_seed(*plan->seed)
-                                      : host::web::page::random_start_count();
+    uint16_t start_count = plan->run.seed ? host::start_count_for_seed(*plan->run.seed)
+                                          : host::web::page::random_start_count();
     int status = host::EXIT_OK;
     for (bool running = true; running;) {
         try {
-            if (host::boot_and_run(web_host, web_host.speaker(), start_count) ==
+            if (host::boot_and_run(web_host, web_host.speaker(), start_count, boot_extras(*plan)) ==
                 host::BootEnd::halt) {
                 running = false;
             } else {

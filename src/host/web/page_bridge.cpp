@@ -21,6 +21,16 @@ EM_JS(char*, formation_page_option, (const char* name), {
 });
 EM_JS(int, formation_page_random_start_count, (),
       { return Math.floor(Math.random() * 65536) & 0xFFFF; });
+EM_JS(int, formation_page_kept_high_score, (char* initials), {
+    var kept = Module.page.keptHighScore();
+    if (!kept) return -1;
+    for (var i = 0; i < 3; i++) HEAPU8[initials + i] = kept.initials.charCodeAt(i) & 0xFF;
+    return kept.highScore;
+});
+EM_JS(void, formation_page_keep_high_score, (int units, const char* initials), {
+    Module.page.keepHighScore(
+        units, String.fromCharCode(HEAPU8[initials], HEAPU8[initials + 1], HEAPU8[initials + 2]));
+});
 EM_JS(void, formation_page_show_message, (const char* text),
       { Module.page.showMessage(UTF8ToString(text)); });
 EM_JS(void, formation_page_show_error, (const char* text),
@@ -58,6 +68,22 @@ std::string option(const char* name) {
 
 uint16_t random_start_count() {
     return static_cast<uint16_t>(formation_page_random_start_count());
+}
+
+std::optional<KeptHighScore> kept_high_score() {
+    KeptHighScore kept{};
+    int units = formation_page_kept_high_score(kept.initials.data());
+    // The page checked the entry; what reaches the game is checked once more, as cheaply.
+    if (units < 0 || units > 0xFFFF) return std::nullopt;
+    for (char c : kept.initials) {
+        if (c < ' ' || c > '~') return std::nullopt;
+    }
+    kept.units = static_cast<uint16_t>(units);
+    return kept;
+}
+
+void keep_high_score(uint16_t units, const char initials[3]) {
+    formation_page_keep_high_score(units, initials);
 }
 
 void show_message(const std::string& text) {

@@ -1,7 +1,9 @@
 #pragma once
 // What the program asks of its page (web/page.js), one call each. The page keeps the canvas, the
 // keyboard queue, the audio context and the options of the URL; nothing here holds state.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace host::web::page {
@@ -29,6 +31,16 @@ std::string option(const char* name);
 
 // A count for the PIT at power-on that differs from run to run.
 uint16_t random_start_count();
+
+// The high score kept in the browser (web/page.js checks the stored entry, and reports and puts
+// aside a damaged one): none when nothing usable is kept. `keep_high_score` hands a new one back;
+// the page keeps the higher of it and what is stored by then.
+struct KeptHighScore {
+    uint16_t units;
+    std::array<char, 3> initials;  // printable
+};
+std::optional<KeptHighScore> kept_high_score();
+void keep_high_score(uint16_t units, const char initials[3]);
 
 // The page tells the player; `error` also goes to the console as an error.
 void show_message(const std::string& text);

@@ -38,6 +38,7 @@ void WebHost::pump_input(uint64_t tick) {
     // alike and the page's keys arrive as the window's do.
     control_.at_tick(tick);
     take_page_keys();
+    watch_high_score(high_score_watch_);
 }
 
 void WebHost::take_page_keys() {
@@ -75,6 +76,8 @@ void WebHost::wait_until(uint64_t cycles) {
 }
 
 void WebHost::restarted() {
+    // The next boot starts from the high score the page keeps.
+    high_score_watch_ = HighScoreWatch{};
     shown_ = false;
     frame_due_ = false;
 }

@@ -9,6 +9,7 @@
 
 #include "host/run/run_control.hpp"
 #include "host/web/frame_pacing.hpp"
+#include "host/web/kept_score.hpp"
 #include "host/web/web_audio.hpp"
 #include "pc/host_port.hpp"
 
@@ -44,6 +45,7 @@ class WebHost : public pc::HostPort {
     WebSpeaker speaker_;
     FramePacing pacing_;
     bool frame_due_ = false;
+    HighScoreWatch high_score_watch_;
 
     bool shown_ = false;
     uint32_t shown_generation_ = 0;

@@ -133,6 +133,7 @@ std::string RunStats::report(const Pacer& pacer, Clock::time_point now) const {
     line(out, "worst_lateness_ms", milliseconds(pacer.worst_lateness()));
     line(out, "stalls", pacer.stalls());
     line(out, "forgiven_ms", milliseconds(pacer.forgiven()));
+    line(out, "held_ms", milliseconds(pacer.held()));
     line(out, "cpu_seconds", cpu);
     line(out, "cpu_percent", wall > 0 ? 100 * cpu / wall : 0);
     line(out, "present_calls", present_calls_);

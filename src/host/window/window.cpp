@@ -17,12 +17,16 @@
 #include "host/picture/palette.hpp"
 #include "host/picture/scaler.hpp"
 #include "host/picture/screenshot.hpp"
+#include "host/picture/sharp_scaler.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/runner.hpp"
 #include "host/sound/speaker_audio.hpp"
+#include "host/window/gamepad.hpp"
+#include "host/window/keys_overlay.hpp"
 #include "host/window/run_stats.hpp"
+#include "host/window/title.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -69,6 +73,10 @@ class Audio {
         device_ = 0;
     }
     SpeakerQueue* queue() { return queue_.get(); }
+    // While the host holds emulated time, the speaker holds its peace.
+    void pause(bool paused) {
+        if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    }
 
   private:
     static void callback(void* self, Uint8* stream, int bytes) {
@@ -88,7 +96,8 @@ class WindowHost : public pc::HostPort {
     }
 
     bool open(std::string& error) {
-        Size size = window_size_for_scale(options_.scale);
+        scaler_.mode = options_.scaling;
+        const Size size = fitting_size();
         Uint32 flags = SDL_WINDOW_RESIZABLE;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("formation", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -97,8 +106,16 @@ class WindowHost : public pc::HostPort {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        gamepads_.start();
+        notice("F1 shows the keys", FIRST_NOTICE);
+        update_title();
         return true;
     }
+
+    void set_audio(Audio* audio) { audio_device_ = audio; }
+    // The key bindings in force, as the keys view lists them (none: the view lists the keys
+    // alone).
+    void set_bound_keys(std::vector<KeyLine> lines) { bound_keys_ = std::move(lines); }
 
     void pump_input(uint64_t tick) override {
         if (stats_ != nullptr) {
@@ -118,6 +135,8 @@ class WindowHost : public pc::HostPort {
     }
 
     void present() override {
+        update_title();
+        update_pointer();
         if (stats_ == nullptr) {
             draw(false);
             return;
@@ -154,9 +173,17 @@ class WindowHost : public pc::HostPort {
                 break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        had_focus_ = true;
+                        break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         control_.release_all();
                         host_keys_.reset();
+                        gamepads_.forget_held();
+                        // A scripted run, or a window that never had the focus, plays on.
+                        if (options_.pause_on_focus_loss && had_focus_ &&
+                            options_.input_path.empty())
+                            hold(HostHold::focus_lost);
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN:
@@ -174,7 +201,11 @@ class WindowHost : public pc::HostPort {
                         break;
                 }
                 break;
+            case SDL_MOUSEMOTION:
+                pointer_moved();
+                break;
             default:
+                gamepads_.handle(event);  // the SDL_CONTROLLER* events
                 break;
         }
     }
@@ -189,9 +220,11 @@ class WindowHost : public pc::HostPort {
             const bool fullscreen =
                 code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && alt);
             const bool screenshot = code == SDL_SCANCODE_F12;
-            host_keys_[code] = fullscreen || screenshot;
+            const bool keys_view = code == SDL_SCANCODE_F1;
+            host_keys_[code] = fullscreen || screenshot || keys_view;
             if (fullscreen) return toggle_fullscreen();
             if (screenshot) return save_screenshot();
+            if (keys_view) return hold(HostHold::keys_shown);
         } else if (host_keys_[code]) {
             // The release of a key the host kept for itself.
             host_keys_[code] = false;
@@ -230,19 +263,188 @@ class WindowHost : public pc::HostPort {
     }
 
     void save_screenshot() {
-        namespace fs = std::filesystem;
-        std::string name;
-        do {
-            char text[32];
-            std::snprintf(text, sizeof text, "formation-%03d.png", ++screenshot_number_);
-            name = text;
-        } while (fs::exists(name));
-        std::string error;
-        if (write_screenshot(name, monitor_for(pc::cga_mode_control()), error)) {
-            report("saved the screen as " + (fs::current_path() / name).string());
+        const std::string folder = options_.screenshot_folder.empty() ? default_screenshot_folder()
+                                                                      : options_.screenshot_folder;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        const Rect shown = scaler_.place(width, height, scale_);
+        std::string path, error;
+        // The emulated PC waits while the files are written, rather than catching up after.
+        const Pacer::Clock::time_point began = Pacer::Clock::now();
+        const bool saved = save_screenshots(folder, shown.width, shown.height, options_.scaling,
+                                            monitor_for(pc::cga_mode_control()), path, error);
+        pacer_.hold(Pacer::Clock::now() - began);
+        if (saved) {
+            report("saved the screen as " + path);
+            notice("saved " + std::filesystem::path(path).filename().string(), SAVED_NOTICE);
         } else {
             report(error);
+            notice("no screenshot: see the terminal", SAVED_NOTICE);
         }
+        update_title();
+    }
+
+    // The window's size: the one asked for, or the largest that fits the display's usable
+    // area (said once when a --scale did not fit).
+    Size fitting_size() {
+        scale_ = options_.scale;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+            return window_size_for_scale(scale_);
+        const WindowFit fit = fit_window(options_.scale, usable.w, usable.h);
+        if (fit.scale != options_.scale || (options_.scale == 0 && fit.size.width != 960)) {
+            const Size wanted = window_size_for_scale(options_.scale);
+            std::string what = options_.scale > 0 ? "--scale " + std::to_string(options_.scale) +
+                                                        " (" + std::to_string(wanted.width) +
+                                                        " x " + std::to_string(wanted.height) + ")"
+                                                  : "the window (960 x 720)";
+            report(what + " does not fit the display's " + std::to_string(usable.w) + " x " +
+                   std::to_string(usable.h) + ": opening " + std::to_string(fit.size.width) +
+                   " x " + std::to_string(fit.size.height) +
+                   (fit.scale > 0 ? " (scale " + std::to_string(fit.scale) + ")" : ""));
+        }
+        scale_ = fit.scale;
+        return fit.size;
+    }
+
+    // ---- The title ------------------------------------------------------------------------
+    static constexpr std::chrono::seconds FIRST_NOTICE{10};
+    static constexpr std::chrono::seconds SAVED_NOTICE{4};
+
+    void notice(std::string text, Pacer::Clock::duration lasting) {
+        notice_ = std::move(text);
+        notice_until_ = Pacer::Clock::now() + lasting;
+    }
+
+    // Sets the title when what it says changed: once a frame at most.
+    void update_title() {
+        if (window_ == nullptr) return;
+        if (!notice_.empty() && Pacer::Clock::now() >= notice_until_) notice_.clear();
+        TitleState now{game_status(), !options_.input_path.empty(), hold_, notice_};
+        if (title_shown_ && now == title_) return;
+        title_ = now;
+        title_shown_ = true;
+        SDL_SetWindowTitle(window_, window_title(title_).c_str());
+    }
+
+    // ---- The pointer: hidden over the picture after a moment still, and in full screen ----
+    static constexpr std::chrono::seconds POINTER_STILL{2};
+
+    void pointer_moved() {
+        last_motion_ = Pacer::Clock::now();
+        if (!pointer_shown_ && !fullscreen()) {
+            SDL_ShowCursor(SDL_ENABLE);
+            pointer_shown_ = true;
+        }
+    }
+
+    void update_pointer() {
+        if (!pointer_shown_) return;
+        if (fullscreen() || Pacer::Clock::now() - last_motion_ >= POINTER_STILL) {
+            SDL_ShowCursor(SDL_DISABLE);
+            pointer_shown_ = false;
+        }
+    }
+
+    bool fullscreen() const {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+
+    // ---- The host's own pause: emulated time stops until it ends ---------------------------
+    // Keys shown (F1): any key ends it, and neither that key nor F1 reaches the PC. Focus lost:
+    // the focus coming back ends it (or a key or a click in the window). Releases of the PC's keys
+    // still reach the PC at once, at this tick, so that nothing stays held.
+    void hold(HostHold why) {
+        const Pacer::Clock::time_point began = Pacer::Clock::now();
+        hold_ = why;
+        if (audio_device_ != nullptr) audio_device_->pause(true);
+        update_title();
+        if (why == HostHold::keys_shown) draw_keys();
+        SDL_Event event;
+        while (hold_ != HostHold::none) {
+            if (SDL_WaitEventTimeout(&event, 250) == 0) {
+                update_title();
+                update_pointer();
+                continue;
+            }
+            switch (event.type) {
+                case SDL_QUIT:
+                    throw pc::MachineHalt{};
+                case SDL_KEYDOWN: {
+                    const int code = event.key.keysym.scancode;
+                    if (event.key.repeat != 0 || code < 0 || code >= SDL_NUM_SCANCODES) break;
+                    // A key means the focus is back, whatever the system said.
+                    host_keys_[code] = true;
+                    hold_ = HostHold::none;
+                    break;
+                }
+                case SDL_MOUSEBUTTONDOWN:
+                    // A click in the window ends a lost focus's pause, should no focus event
+                    // come with it.
+                    if (hold_ == HostHold::focus_lost) hold_ = HostHold::none;
+                    break;
+                case SDL_KEYUP: {
+                    const int code = event.key.keysym.scancode;
+                    if (code < 0 || code >= SDL_NUM_SCANCODES) break;
+                    if (host_keys_[code]) {
+                        host_keys_[code] = false;
+                    } else if (std::optional<pc::PcKey> pc_key = pc_key_for_usb_usage(code)) {
+                        control_.release(*pc_key);
+                    }
+                    break;
+                }
+                case SDL_MOUSEMOTION:
+                    pointer_moved();
+                    break;
+                case SDL_WINDOWEVENT:
+                    switch (event.window.event) {
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            had_focus_ = true;
+                            if (hold_ == HostHold::focus_lost) hold_ = HostHold::none;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            control_.release_all();
+                            host_keys_.reset();
+                            break;
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                        case SDL_WINDOWEVENT_HIDDEN:
+                            hidden_ = true;
+                            break;
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_SHOWN:
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        case SDL_WINDOWEVENT_EXPOSED:
+                            hidden_ = false;
+                            draw(true);
+                            if (hold_ == HostHold::keys_shown) draw_keys();
+                            break;
+                        default:
+                            break;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        pacer_.hold(Pacer::Clock::now() - began);
+        if (audio_device_ != nullptr) audio_device_->pause(false);
+        draw(true);
+        update_title();
+    }
+
+    // The keys over the picture, on the window surface as it stands.
+    void draw_keys() {
+        if (hidden_) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        const Rect where = scaler_.place(surface->w, surface->h, scale_);
+        draw_keys_overlay(keys_overlay_lines(bound_keys_), static_cast<uint32_t*>(surface->pixels),
+                          surface->w, surface->h, surface->pitch / 4, where,
+                          SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF),
+                          SDL_MapRGB(surface->format, 0xFF, 0xFF, 0x55));
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
     }
 
     // Draws the screen into the window when it changed (or everything, when `force`d); whether
@@ -286,16 +488,16 @@ class WindowHost : public pc::HostPort {
         for (const PixelRect& area : areas)
             map_screen_area(shown_video_.data(), area, mapped, picture_.data());
         uint32_t black = SDL_MapRGB(format, 0, 0, 0);
-        Rect where = picture_rect(surface->w, surface->h, options_.scale);
+        Rect where = scaler_.place(surface->w, surface->h, scale_);
 
         if (!direct) {
             // An unusual display depth: scale into 32 bits, and let SDL convert.
             SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
                                                                SDL_PIXELFORMAT_XRGB8888);
             if (wide == nullptr) return false;
-            scale_picture(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
-                          static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
-                          where, black);
+            scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
+                         static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
+                         where, black);
             SDL_BlitSurface(wide, nullptr, surface, nullptr);
             SDL_FreeSurface(wide);
             SDL_UpdateWindowSurface(window_);
@@ -305,14 +507,14 @@ class WindowHost : public pc::HostPort {
         auto* pixels = static_cast<uint32_t*>(surface->pixels);
         std::vector<SDL_Rect> rects;
         if (all) {
-            scale_picture(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels, surface->w,
-                          surface->h, surface->pitch / 4, where, black);
+            scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels, surface->w,
+                         surface->h, surface->pitch / 4, where, black);
         } else {
             for (const PixelRect& area : areas) {
                 const Rect changed{area.x, area.y, area.width, area.height};
                 Rect r =
-                    scale_picture_part(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels,
-                                       surface->w, surface->h, surface->pitch / 4, where, changed);
+                    scaler_.draw_part(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels,
+                                      surface->w, surface->h, surface->pitch / 4, where, changed);
                 if (r.width > 0 && r.height > 0) rects.push_back({r.x, r.y, r.width, r.height});
             }
         }
@@ -334,6 +536,7 @@ class WindowHost : public pc::HostPort {
     RunControl& control_;
     SpeakerQueue* audio_;
     RunStats* stats_;
+    Gamepads gamepads_{control_};
     SDL_Window* window_ = nullptr;
     bool hidden_ = false;                   // minimised or hidden: no frames drawn
     Pacer::Clock::time_point last_pump_{};  // when the system was last asked for events
@@ -341,7 +544,18 @@ class WindowHost : public pc::HostPort {
     std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
     bool pacing_started_ = false;
-    int screenshot_number_ = 0;
+    PictureScaler scaler_;
+    int scale_ = 0;  // the --scale in force: the largest that fits the display
+    Audio* audio_device_ = nullptr;
+    HostHold hold_ = HostHold::none;
+    bool had_focus_ = false;
+    std::vector<KeyLine> bound_keys_;
+    std::string notice_;
+    Pacer::Clock::time_point notice_until_{};
+    TitleState title_{};
+    bool title_shown_ = false;
+    Pacer::Clock::time_point last_motion_ = Pacer::Clock::now();
+    bool pointer_shown_ = true;
 
     bool shown_ = false;
     uint32_t shown_generation_ = 0;
@@ -399,6 +613,7 @@ int run_window(const Options& options) {
         std::optional<RunStats> stats;
         if (stats_from) stats.emplace(*stats_from);
         WindowHost window(options, control, audio.queue(), stats ? &*stats : nullptr);
+        window.set_audio(&audio);
         // The start the recording names must be the one the PC really starts from.
         const uint16_t start_count =
             plan->seed ? start_count_for_seed(*plan->seed) : wall_clock_start_count();

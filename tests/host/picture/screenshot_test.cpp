@@ -66,3 +66,65 @@ TEST(Screenshot, ScreenOfAFreshPcIsTheRightSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// F12's pair: the folder made when missing, the next free number, the picture as shown on a 4:3
+// canvas of at least 1280 x 960, and the exact screen beside it.
+TEST(Screenshot, F12SavesAsShownAndExactUnderTheNextNumber) {
+    namespace fs = std::filesystem;
+    pc::power_on();
+    const fs::path folder = fs::temp_directory_path() / "formation_f12_test" / "screenshots";
+    fs::remove_all(folder.parent_path());
+    struct Case {
+        int shown_width, shown_height;
+        host::Scaling mode;
+        int width, height;
+        const char* name;
+    };
+    const Case cases[] = {
+        {960, 720, host::Scaling::sharp, 1280, 960, "formation-001.png"},
+        {1440, 1080, host::Scaling::nearest, 1440, 1080, "formation-002.png"},
+        {1280, 1000, host::Scaling::integer, 1336, 1002, "formation-003.png"},
+    };
+    for (const Case& c : cases) {
+        std::string path, error;
+        ASSERT_TRUE(host::save_screenshots(folder.string(), c.shown_width, c.shown_height, c.mode,
+                                           host::RGBI_COLOURS, path, error))
+            << error;
+        EXPECT_EQ(path, (folder / c.name).string());
+        Picture shown, exact;
+        ASSERT_TRUE(read_png(path, shown));
+        EXPECT_EQ(shown.width, c.width) << c.name;
+        EXPECT_EQ(shown.height, c.height) << c.name;
+        std::string exact_path = path.substr(0, path.size() - 4) + "-320x200.png";
+        ASSERT_TRUE(read_png(exact_path, exact));
+        EXPECT_EQ(exact.width, 320);
+        EXPECT_EQ(exact.height, 200);
+    }
+    fs::remove_all(folder.parent_path());
+
+    std::string path, error;
+    EXPECT_FALSE(host::save_screenshots("/proc/formation-no", 960, 720, host::Scaling::sharp,
+                                        host::RGBI_COLOURS, path, error));
+    EXPECT_NE(error.find("/proc/formation-no"), std::string::npos) << error;
+}
+
+TEST(Screenshot, TheDefaultFolderIsTheDataFolders) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string saved_data = data ? data : "", saved_home = home ? home : "";
+    setenv("XDG_DATA_HOME", "/data", 1);
+    setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(host::default_screenshot_folder(), "/data/formation/screenshots");
+    setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
+    EXPECT_EQ(host::default_screenshot_folder(), "/home/player/.local/share/formation/screenshots");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(host::default_screenshot_folder(), "/home/player/.local/share/formation/screenshots");
+    unsetenv("HOME");
+    EXPECT_EQ(host::default_screenshot_folder(), "");
+    if (data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+    if (home) setenv("HOME", saved_home.c_str(), 1);
+}
+
+}  // namespace

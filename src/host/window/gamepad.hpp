@@ -1,0 +1,55 @@
+#pragma once
+// Game controllers in the window: SDL's GameController API, plugged in and out at any time, each
+// control pressing PC keys through RunControl as the keyboard's keys do, so a recording holds
+// them as the keys they made and replays headless.
+//
+// SDL's own mapping database names the controllers it knows; SDL_GAMECONTROLLERCONFIG (mapping
+// lines) and SDL_GAMECONTROLLERCONFIG_FILE (a file of them) add more, read by SDL itself when
+// start() starts its controller subsystem.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/run/runner.hpp"
+#include "host/window/gamepad_bindings.hpp"
+
+namespace host {
+
+class Gamepads {
+  public:
+    explicit Gamepads(RunControl& control, PadBindings bindings = PadBindings::defaults());
+    ~Gamepads();
+    Gamepads(const Gamepads&) = delete;
+    Gamepads& operator=(const Gamepads&) = delete;
+
+    // Starts SDL's controller subsystem. Without it (reported once) the window has no
+    // controllers, and nothing else changes. The controllers plugged in already arrive as
+    // SDL_CONTROLLERDEVICEADDED events, as later ones do.
+    bool start();
+
+    // Takes the SDL_CONTROLLER* events (and SDL_JOYDEVICEADDED, to tell of a joystick SDL has no
+    // mapping for); ignores every other. Call it from pump_input, after RunControl::at_tick.
+    void handle(const SDL_Event& event);
+
+    // The window lost the focus and RunControl::release_all let go of every key.
+    void forget_held() { keys_.forget_held(); }
+
+    void set_bindings(const PadBindings& bindings) { keys_.set_bindings(bindings); }
+    const PadBindings& bindings() const { return keys_.bindings(); }
+    size_t connected() const { return open_.size(); }
+
+  private:
+    struct Open {
+        SDL_JoystickID id;
+        SDL_GameController* controller;
+    };
+    void add(int device_index);
+    void remove(SDL_JoystickID id);
+
+    PadKeys keys_;
+    bool started_ = false;
+    std::vector<Open> open_;
+};
+
+}  // namespace host

@@ -1,0 +1,23 @@
+#pragma once
+// The window's title: the program's name and what is going on, "formation - level 3 - paused —
+// sound off", with a passing notice at its end.
+#include <string>
+
+#include "game/frame/state_view.hpp"
+
+namespace host {
+
+// Why the host has stopped emulated time, if it has.
+enum class HostHold { none, keys_shown, focus_lost };
+
+struct TitleState {
+    GameStatus game{};
+    bool replay = false;  // keys come from --input
+    HostHold hold = HostHold::none;
+    std::string notice;  // "" for none
+    bool operator==(const TitleState&) const = default;
+};
+
+std::string window_title(const TitleState& state);
+
+}  // namespace host

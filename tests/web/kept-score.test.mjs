@@ -1,0 +1,124 @@
+// The high score kept in the browser's localStorage: written once an entry of initials is over,
+// loaded at the next boot, never lowered by a lower one, and a damaged entry reported on the page
+// and kept aside.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { launchBrowser, openPage, serveSite, waitFor } from "./support.mjs";
+
+let site;
+let browser;
+
+before(async () => {
+  site = await serveSite();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (site) await site.close();
+});
+
+const KEY = "formation.scores";
+
+// A game at level 1 that ends with 45 units (225 points): the ship goes down and fires until
+// bombs take its three lives; then the initials ABC.
+const HIGH_SCORE_GAME = `seed 5
+300 tap y
+1500 tap Space
+2500 tap Space
+3500 tap 1
+5000 down Down
+5200 down Space
+8500 up Space
+8500 up Down
+11000 type "ABC"
+11100 tap Enter
+`;
+const GAME_URL = () => `${site.url}?input=${encodeURIComponent(HIGH_SCORE_GAME)}`;
+
+const stored = (page) => page.evaluate((key) => window.localStorage.getItem(key), KEY);
+const variables = (page) => page.evaluate(() => window.formation.state().variables);
+
+async function bootAgain(page, url = site.url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.formation && window.formation.ready);
+  await waitFor(page, () => window.formation.framesDrawn() > 0, null, "the first frame");
+}
+
+test("a new high score is kept once its initials are in, and the next boot starts with it", async () => {
+  const { page, problems } = await openPage(browser, GAME_URL());
+  // Nothing is written while the initials are typed.
+  await waitFor(page, () => window.formation.state().variables.initials === "AB ", null,
+    "the entry", 30000);
+  assert.equal(await stored(page), null, "nothing kept in the middle of the entry");
+  await waitFor(page, (key) => window.localStorage.getItem(key) !== null, KEY, "the kept score",
+    5000);
+  assert.deepEqual(JSON.parse(await stored(page)), { version: 1, high_score: 45, initials: "ABC" });
+
+  await bootAgain(page);
+  const v = await variables(page);
+  assert.deepEqual([v.high_score, v.initials], [45, "ABC"]);
+  assert.equal(await page.isVisible("#notice"), false);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("a higher score kept by then stays, and a replayed run starts from 0", async () => {
+  const { page, problems } = await openPage(browser, site.url);
+  await page.evaluate((key) => {
+    window.localStorage.setItem(key, JSON.stringify({ version: 1, high_score: 1000, initials: "XYZ" }));
+  }, KEY);
+  // A URL with an input script replays the headless run: no kept score in it.
+  await bootAgain(page, GAME_URL());
+  assert.equal((await variables(page)).high_score, 0);
+  await waitFor(page, () => window.formation.state().variables.initials === "ABC", null,
+    "the entry", 30000);
+  await page.waitForTimeout(1000);
+  assert.deepEqual(JSON.parse(await stored(page)), { version: 1, high_score: 1000, initials: "XYZ" });
+
+  await bootAgain(page);
+  const v = await variables(page);
+  assert.deepEqual([v.high_score, v.initials], [1000, "XYZ"]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Stored entries the page must not use, and what it says of each.
+const DAMAGED = [
+  { text: "{\"version\":1,\"high_score\":", says: /not JSON/ },
+  { text: "[1,2,3]", says: /not a scores entry/ },
+  { text: "{\"best\":300}", says: /no version/ },
+  { text: "{\"version\":2,\"high_score\":10,\"initials\":\"ABC\"}", says: /version 2, from a newer page/ },
+  { text: "{\"version\":1,\"high_score\":70000,\"initials\":\"ABC\"}", says: /high_score must be .* not 70000/ },
+  { text: "{\"version\":1,\"high_score\":12.5,\"initials\":\"ABC\"}", says: /not 12\.5/ },
+  { text: "{\"version\":1,\"high_score\":10,\"initials\":\"AB\"}", says: /initials must be 3 printable/ },
+  { text: "{\"version\":1,\"high_score\":10,\"initials\":\"A\\u0007C\"}", says: /initials must be 3 printable/ },
+  { text: "{\"version\":1,\"high_score\":10,\"initials\":\"ABC\",\"x\":1}", says: /field "x"/ },
+];
+
+test("a damaged stored entry is reported on the page and kept aside; the game starts from 0", async () => {
+  const { page } = await openPage(browser, site.url);
+  for (const { text, says } of DAMAGED) {
+    await page.evaluate(([key, value]) => {
+      window.localStorage.clear();
+      window.localStorage.setItem(key, value);
+    }, [KEY, text]);
+    await bootAgain(page);
+    const notice = await page.textContent("#notice");
+    assert.ok(await page.isVisible("#notice"), `${text}: reported`);
+    assert.ok(notice.includes(`"${KEY}"`), `${text}: the notice names the key: ${notice}`);
+    assert.match(notice, says, text);
+    const kept = await page.evaluate(() => Object.fromEntries(Object.entries(window.localStorage)));
+    const aside = Object.keys(kept).filter((k) => k.startsWith(`${KEY}.damaged-`));
+    assert.equal(aside.length, 1, `${text}: one copy aside`);
+    assert.equal(kept[aside[0]], text, `${text}: kept aside as it was`);
+    assert.ok(notice.includes(aside[0]), `${text}: the notice names where it went`);
+    assert.equal(kept[KEY], undefined, `${text}: no longer in the way`);
+    assert.equal((await variables(page)).high_score, 0, `${text}: the game starts from 0`);
+  }
+  // The next boot has nothing more to say.
+  await bootAgain(page);
+  assert.equal(await page.isVisible("#notice"), false);
+  await page.close();
+});
