@@ -2,6 +2,8 @@
 // sprite sheet.
 #include <cstdio>
 
+#include "host/keep/paths.hpp"
+#include "host/keep/settings.hpp"
 #include "host/options.hpp"
 #include "host/run/runner.hpp"
 #include "host/run/verify.hpp"
@@ -17,7 +19,31 @@ int main(int argc, char** argv) {
         std::fputc('\n', out);
         return command.exit_status;
     }
-    const host::Options& options = *command.options;
+    host::Options& options = *command.options;
+    std::string error;
+    if (!options.write_config_path.empty()) {
+        if (host::write_default_settings(options.write_config_path, error)) return host::EXIT_OK;
+        host::report(error);
+        return host::EXIT_OUTPUT_FAILED;
+    }
+    // A headless run reads only the settings file its command line names, and only to check it.
+    std::optional<std::string> settings_path;
+    const bool window =
+        !options.headless && options.sprite_sheet_path.empty() && options.verify_path.empty();
+    if (!options.config_path.empty()) {
+        settings_path = options.config_path;
+    } else if (window) {
+        settings_path = host::default_settings_path(host::process_environment());
+    }
+    if (settings_path) {
+        std::optional<host::Settings> settings =
+            host::read_settings_file(*settings_path, options.config_path.empty(), error);
+        if (!settings) {
+            host::report(error);
+            return host::EXIT_BAD_USAGE;
+        }
+        if (window) host::apply_settings(*settings, options);
+    }
     if (!options.sprite_sheet_path.empty()) return host::run_sprite_sheet(options);
     if (!options.verify_path.empty()) return host::run_verify(options);
     if (options.headless) return host::run_headless(options);

@@ -12,11 +12,13 @@ constexpr const char* DESCRIPTION =
 
 Runs:
   formation [--scale N] [--fullscreen] [--scaling sharp|nearest|integer] [--no-focus-pause]
-            [--screenshot-folder DIR] [--seed N] [--record FILE]     play in a window
-  formation --headless [--seed N] [--input FILE] [--ticks N]
+            [--screenshot-folder DIR] [--volume N] [--seed N] [--record FILE]
+            [--config FILE] [--scores FILE | --no-scores]                play in a window
+  formation --headless [--seed N] [--input FILE] [--ticks N] [--scores FILE] [--config FILE]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --verify FILE [--json] [--force]           tell the games a recording holds
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
+  formation --write-config FILE                        write the default settings file
   formation --version                                  print the version)";
 
 constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to this contract):
@@ -37,6 +39,8 @@ constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to 
                   modifier goes down before the key and up after it); any other key by its make
                   code in hex, Scan:3B, or Scan:E0:1D with the 0xE0 prefix. Names ignore case. A line
                   "seed N" does what --seed N does; --seed on the command line wins over it.
+                  A line "high-score POINTS HEX" starts from that high score, HEX its initials'
+                  three bytes (414243 for ABC), as --record writes it; --scores wins over it.
                   Key events reach the keyboard controller at tick boundaries, so a tick number
                   places an event exactly and a recorded game replays exactly. A bad line is an
                   error that names the line; nothing runs.
@@ -74,9 +78,30 @@ Recording a game:
                   score, whether it set a high score and the initials typed, then the final
                   high score; --json prints the same as one JSON document.
 
+Settings and saved scores:
+  The window reads its settings from $XDG_CONFIG_HOME/formation/formation.toml (else
+  ~/.config/formation/formation.toml), or from the file --config names; it never writes them.
+  [window] scale (0, fill the window), fullscreen (false), scaling ("sharp"),
+  pause_on_focus_loss (true), screenshot_folder (""); [sound] volume
+  (80, of 0..100); [keys] host keys by SDL's names played as PC keys by the script's names
+  (W = "Up"); [gamepad] controllers' controls by SDL's names played as PC keys (a = "Space").
+  The command line wins over the file. A bad file is an error that names its line
+  (exit status 2); nothing runs. A --headless run reads settings only from --config, and they
+  change nothing in it.
+  --write-config FILE  writes every setting with its default and a comment ("-" standard
+                  output); it never replaces a file that exists (exit status 1).
+  The window keeps the high score and its initials in $XDG_DATA_HOME/formation/scores.json
+  (else ~/.local/share/formation/scores.json), or in the file --scores names; --no-scores
+  keeps none. It loads the score at the start and writes it when a new high score's entry is
+  over (when the game moves on to the intro or a new game, or the run stops): whole or not at
+  all, and never over a higher score that another window wrote meanwhile. A file that cannot
+  be read is said once and left alone; the game starts from 0, and a new high score first
+  keeps that file aside as FILE.damaged-N. A --headless run keeps scores only with --scores.
+
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
 (Pause does the same, for keyboards without Scroll Lock). F1 shows the keys over the picture and
-stops the emulated PC until F1 or any key closes it; F11 or Alt+Enter toggle full screen; F12
+stops the emulated PC until F1 or any key closes it; F9 and F10 turn the volume down and up by
+10; F11 or Alt+Enter toggle full screen; F12
 saves the screen as shown (formation-NNN.png, 4:3, at least 1280 x 960) and exact
 (formation-NNN-320x200.png) into $XDG_DATA_HOME/formation/screenshots, or ~/.local/share/...
 without it, or --screenshot-folder; these keys never reach the game's PC.
@@ -95,12 +120,14 @@ cannot be written.)";
 
 std::optional<Options> validate(const std::string& seed, const std::string& ticks,
                                 const std::string& scale, const std::string& scaling,
-                                bool no_focus_pause, Options options, std::string& error) {
+                                bool no_focus_pause, const std::string& volume, Options options,
+                                std::string& error) {
     const char* window_option = !scale.empty()                       ? "--scale"
                                 : options.fullscreen                 ? "--fullscreen"
                                 : !scaling.empty()                   ? "--scaling"
                                 : no_focus_pause                     ? "--no-focus-pause"
                                 : !options.screenshot_folder.empty() ? "--screenshot-folder"
+                                : !volume.empty()                    ? "--volume"
                                                                      : nullptr;
     if (options.headless && window_option != nullptr) {
         error = std::string(window_option) + " is a window option; a --headless run has no window";
@@ -119,25 +146,37 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
         error = "--json goes with --verify";
         return std::nullopt;
     }
+    if (!options.scores_path.empty() && options.no_scores) {
+        error = "--scores and --no-scores: give one of them";
+        return std::nullopt;
+    }
+    if (!volume.empty()) {
+        std::optional<uint64_t> value = parse_unsigned(volume, 100);
+        if (!value) {
+            error = "--volume: \"" + volume + "\" is not a volume from 0 to 100";
+            return std::nullopt;
+        }
+        options.volume = static_cast<int>(*value);
+    }
     options.pause_on_focus_loss = !no_focus_pause;
+    options.focus_pause_given = no_focus_pause;
+    options.scaling_given = !scaling.empty();
     if (!scaling.empty()) {
-        if (scaling == "sharp") {
-            options.scaling = Scaling::sharp;
-        } else if (scaling == "nearest") {
-            options.scaling = Scaling::nearest;
-        } else if (scaling == "integer") {
-            options.scaling = Scaling::integer;
-        } else {
+        std::optional<Scaling> mode = scaling_named(scaling);
+        if (!mode) {
             error = "--scaling: \"" + scaling + "\" is not sharp, nearest or integer";
             return std::nullopt;
         }
+        options.scaling = *mode;
     }
     if (!options.sprite_sheet_path.empty()) {
         const bool alone = !options.headless && seed.empty() && ticks.empty() && scale.empty() &&
                            !options.fullscreen && window_option == nullptr &&
                            options.input_path.empty() && options.screenshot_path.empty() &&
                            options.dump_path.empty() && options.speaker_log_path.empty() &&
-                           options.record_path.empty();
+                           options.record_path.empty() && options.scores_path.empty() &&
+                           !options.no_scores && options.config_path.empty() &&
+                           options.write_config_path.empty();
         if (!alone) {
             error = "--sprite-sheet runs no game: give it alone";
             return std::nullopt;
@@ -182,7 +221,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     app.set_version_flag("--version", version_text(), "print the version and exit");
 
     Options options;
-    std::string seed, ticks, scale, scaling;
+    std::string seed, ticks, scale, scaling, volume;
     bool no_focus_pause = false;
     app.add_flag("--headless", options.headless,
                  "run without a window or sound, as fast as possible");
@@ -219,6 +258,18 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     app.add_option("--screenshot-folder", options.screenshot_folder,
                    "window: where F12 saves (default $XDG_DATA_HOME/formation/screenshots)")
         ->type_name("DIR");
+    app.add_option("--volume", volume, "window: the sound's volume, 0 to 100 (default 80)")
+        ->type_name("N");
+    app.add_option("--config", options.config_path,
+                   "the settings file to read instead of the usual one")
+        ->type_name("FILE");
+    app.add_option("--write-config", options.write_config_path,
+                   "write every setting with its default into a new FILE and exit")
+        ->type_name("FILE");
+    app.add_option("--scores", options.scores_path,
+                   "the file to keep the high score in instead of the usual one")
+        ->type_name("FILE");
+    app.add_flag("--no-scores", options.no_scores, "window: keep no high score");
 
     ParsedCommandLine result;
     try {
@@ -238,12 +289,31 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         return result;
     }
     std::string error;
-    result.options = validate(seed, ticks, scale, scaling, no_focus_pause, options, error);
+    result.options = validate(seed, ticks, scale, scaling, no_focus_pause, volume, options, error);
     if (!result.options) {
         result.text = "formation: " + error;
         result.exit_status = EXIT_BAD_USAGE;
     }
     return result;
+}
+
+std::optional<Scaling> scaling_named(std::string_view name) {
+    if (name == "sharp") return Scaling::sharp;
+    if (name == "nearest") return Scaling::nearest;
+    if (name == "integer") return Scaling::integer;
+    return std::nullopt;
+}
+
+void apply_settings(const Settings& settings, Options& options) {
+    if (options.scale == 0) options.scale = settings.scale;
+    options.fullscreen = options.fullscreen || settings.fullscreen;
+    if (!options.volume) options.volume = settings.volume;
+    if (!options.scaling_given)
+        options.scaling = scaling_named(settings.scaling).value_or(Scaling::sharp);
+    if (!options.focus_pause_given) options.pause_on_focus_loss = settings.pause_on_focus_loss;
+    if (options.screenshot_folder.empty()) options.screenshot_folder = settings.screenshot_folder;
+    options.key_bindings = settings.bindings;
+    options.pad_bindings = settings.gamepad;
 }
 
 }  // namespace host

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/keep/settings.hpp"
 
 namespace host {
 
@@ -23,11 +27,26 @@ struct Options {
     bool force = false;             // replay a recording made by a build that plays otherwise
     int scale = 0;                  // 0: fill the window at 4:3
     bool fullscreen = false;
+    std::optional<int> volume;  // 0..100; --volume, else the settings file's
+
+    std::string config_path;        // --config: the settings file instead of the XDG one
+    std::string write_config_path;  // --write-config: write the default settings there and exit
+    std::string scores_path;        // --scores: the scores file instead of the XDG one
+    bool no_scores = false;         // --no-scores: the window keeps no high score
+
     // How the window scales the picture: whole pixels first, then one smoothed row or column at
     // each seam (even lines at every size); plain nearest neighbour; or whole host pixels only.
     Scaling scaling = Scaling::sharp;
     bool pause_on_focus_loss = true;  // emulated time stops while the window has lost the focus
     std::string screenshot_folder;    // F12's folder; "" for $XDG_DATA_HOME/formation/screenshots
+    // Given on the command line, so that the settings file does not change them.
+    bool scaling_given = false;
+    bool focus_pause_given = false;
+
+    // From the settings file (the window's; a headless run checks the file --config names and
+    // uses none of it).
+    std::vector<KeyBinding> key_bindings;
+    PadBindings pad_bindings = PadBindings::defaults();
 };
 
 // Either options to run with, or an exit: status 0 with the help or version text for standard
@@ -39,6 +58,12 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
+
+// "sharp", "nearest" or "integer", as --scaling and the settings file name them.
+std::optional<Scaling> scaling_named(std::string_view name);
+
+// The settings file's values where the command line gave none.
+void apply_settings(const Settings& settings, Options& options);
 
 // "formation 1.0.0": what --version prints; the number comes from the build's project version.
 std::string version_text();

@@ -52,15 +52,74 @@ TEST(Options, WindowDefaultsAndScale) {
     EXPECT_EQ(parse({"--scaling", "nearest"}).options->scaling, host::Scaling::nearest);
 }
 
+TEST(Options, TheCommandLineWinsOverTheSettingsFile) {
+    host::Settings file;
+    file.scale = 4;
+    file.fullscreen = true;
+    file.volume = 30;
+    file.scaling = "nearest";
+    file.pause_on_focus_loss = false;
+    file.screenshot_folder = "/shots";
+    file.bindings.push_back({26, {0x48, true}});
+
+    auto bare = parse({});
+    ASSERT_TRUE(bare.options);
+    host::apply_settings(file, *bare.options);
+    EXPECT_EQ(bare.options->scale, 4);
+    EXPECT_TRUE(bare.options->fullscreen);
+    EXPECT_EQ(bare.options->volume, 30);
+    EXPECT_EQ(bare.options->scaling, host::Scaling::nearest);
+    EXPECT_FALSE(bare.options->pause_on_focus_loss);
+    EXPECT_EQ(bare.options->screenshot_folder, "/shots");
+    ASSERT_EQ(bare.options->key_bindings.size(), 1u);
+
+    auto given = parse({"--scale", "2", "--volume", "0", "--scores", "s.json", "--scaling",
+                        "integer", "--screenshot-folder", "here"});
+    ASSERT_TRUE(given.options) << given.text;
+    host::apply_settings(file, *given.options);
+    EXPECT_EQ(given.options->scale, 2);
+    EXPECT_EQ(given.options->volume, 0);
+    EXPECT_EQ(given.options->scores_path, "s.json");
+    EXPECT_EQ(given.options->scaling, host::Scaling::integer);
+    EXPECT_EQ(given.options->screenshot_folder, "here");
+    file.pause_on_focus_loss = true;
+    auto no_pause = parse({"--no-focus-pause"});
+    host::apply_settings(file, *no_pause.options);
+    EXPECT_FALSE(no_pause.options->pause_on_focus_loss);
+}
+
 TEST(Options, HelpDocumentsTheHeadlessContract) {
     auto parsed = parse({"--help"});
     EXPECT_FALSE(parsed.options);
     EXPECT_EQ(parsed.exit_status, 0);
-    for (const char* needle :
-         {"--headless", "--seed N", "--input FILE", "--ticks N", "--screenshot FILE.png",
-          "--dump FILE.json", "--speaker-log FILE.tsv", "TICK ACTION KEY", "ScrollLock",
-          "Ctrl+<key>", "--sprite-sheet", "--scale", "F11", "F12", "Pause", "F1", "--scaling",
-          "--no-focus-pause", "--screenshot-folder"}) {
+    for (const char* needle : {"--headless",
+                               "--seed N",
+                               "--input FILE",
+                               "--ticks N",
+                               "--screenshot FILE.png",
+                               "--dump FILE.json",
+                               "--speaker-log FILE.tsv",
+                               "TICK ACTION KEY",
+                               "ScrollLock",
+                               "Ctrl+<key>",
+                               "--sprite-sheet",
+                               "--scale",
+                               "F11",
+                               "F12",
+                               "Pause",
+                               "F1",
+                               "--scaling",
+                               "--no-focus-pause",
+                               "--screenshot-folder",
+                               "--volume",
+                               "--config",
+                               "--write-config",
+                               "--scores",
+                               "--no-scores",
+                               "F9",
+                               "F10",
+                               "formation.toml",
+                               "scores.json"}) {
         EXPECT_NE(parsed.text.find(needle), std::string::npos) << needle;
     }
 }
@@ -102,6 +161,10 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
         {{"--sprite-sheet", "a.png", "--scaling", "nearest"}, "--sprite-sheet"},
         {{"--sprite-sheet", "a.png", "--headless"}, "--sprite-sheet"},
         {{"--sprite-sheet", "a.png", "--dump", "d.json"}, "--sprite-sheet"},
+        {{"--volume", "101"}, "--volume"},
+        {{"--volume", "loud"}, "--volume"},
+        {{"--headless", "--volume", "50"}, "--volume"},
+        {{"--scores", "s.json", "--no-scores"}, "--no-scores"},
         {{"stray"}, "stray"},
     };
     for (const Case& c : cases) {

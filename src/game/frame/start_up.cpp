@@ -73,6 +73,11 @@ void set_up_machine() {
     machine::enable_interrupts();
 }
 
+void keep_high_score(ScoreUnits units, const char initials[3]) {
+    high_score = units;
+    for (size_t i = 0; i < 3; ++i) initials_characters[i] = initials[i];
+}
+
 void start_up() {
     set_up_machine();
     clear_screen();
@@ -119,11 +124,6 @@ void show_title_picture() {
     machine::out(CGA_MODE_CONTROL_PORT, mode);
     clear_screen();
     machine::out(CGA_MODE_CONTROL_PORT, static_cast<uint8_t>(mode | MODE_DISPLAY_ENABLE));
-}
-
-void keep_high_score(ScoreUnits units, const char initials[3]) {
-    high_score = units;
-    for (size_t i = 0; i < 3; ++i) initials_characters[i] = initials[i];
 }
 
 void restart_machine() {

@@ -13,8 +13,8 @@ void show_title_picture();            // until a key; leaves the screen empty
 // Apart so that tests can set the machine up without entering the never-returning rest.
 void set_up_machine();
 
-// A host's kept high score, between load_game_variables and start_up: the game itself only ever
-// starts from zero, so the score of an earlier run can only come in as the program is loaded.
+// The one thing a host may set before start-up: a high score kept from an earlier run. Called
+// after the variables are loaded and before start_up.
 void keep_high_score(ScoreUnits units, const char initials[3]);
 
 extern const TextRecord monitor_question_record;

@@ -1,24 +1,18 @@
 #pragma once
 // One boot of the PC, as every host and the soak do it: the program loaded afresh, the PC
 // powered on, the game entered at start_up, and the stop caught.
-#include <array>
 #include <cstdint>
 #include <optional>
 
+#include "host/keep/score_watcher.hpp"
 #include "pc/host_port.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
 
-// A high score the host kept from an earlier run, put in place as the program is loaded.
-struct KeptHighScore {
-    uint16_t units;  // 5 points each
-    std::array<char, 3> initials;
-};
-
 // What a host may add to a boot; nothing by default, so a boot is the program as loaded.
 struct BootExtras {
-    std::optional<KeptHighScore> high_score;
+    std::optional<KeptScore> high_score;  // kept from an earlier run, set before start_up
 };
 
 enum class BootEnd { restart, halt };  // interrupt 19h, or the host's pc::MachineHalt

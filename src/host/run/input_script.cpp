@@ -153,6 +153,28 @@ RecordingHeader parse_recording_line(const std::vector<std::string>& words) {
     return RecordingHeader{words[2], digest};
 }
 
+KeptScore parse_high_score(const std::vector<std::string>& words) {
+    const char* usage =
+        "high-score takes the points and the initials' bytes in hex, as in "
+        "high-score 12345 414243";
+    if (words.size() != 3) throw ParseError{usage};
+    std::optional<uint64_t> points = parse_unsigned(words[1], MAX_POINTS);
+    if (!points || *points % POINTS_PER_UNIT != 0)
+        throw ParseError{"\"" + words[1] + "\" is not a score the game can make (0 to " +
+                         std::to_string(MAX_POINTS) + ", a multiple of 5)"};
+    if (words[2].size() != 6) throw ParseError{usage};
+    KeptScore score;
+    score.units = static_cast<uint16_t>(*points / POINTS_PER_UNIT);
+    for (size_t i = 0; i < 3; ++i) {
+        std::optional<uint64_t> byte = parse_unsigned("0x" + words[2].substr(2 * i, 2), 0xFF);
+        if (!byte || !std::isxdigit(static_cast<unsigned char>(words[2][2 * i])) ||
+            !storable_initial(static_cast<unsigned char>(*byte)))
+            throw ParseError{"\"" + words[2] + "\" are not three initials the entry can store"};
+        score.initials[i] = static_cast<char>(*byte);
+    }
+    return score;
+}
+
 }  // namespace
 
 std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max) {
@@ -177,6 +199,7 @@ std::optional<InputScript> parse_input_script(std::istream& in, std::string& err
     uint64_t last_line_tick = 0;     // the tick written on the last event line
     uint64_t latest_event_tick = 0;  // the latest event so far, a tap's release included
     bool first = true;
+    int high_score_line = 0;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         try {
@@ -214,6 +237,14 @@ std::optional<InputScript> parse_input_script(std::istream& in, std::string& err
                                      std::to_string(seed_line) + ")"};
                 seed_line = number;
                 script.seed = static_cast<uint16_t>(*seed);
+                continue;
+            }
+            if (words[0] == "high-score") {
+                if (high_score_line != 0)
+                    throw ParseError{"a second high-score (the first is on line " +
+                                     std::to_string(high_score_line) + ")"};
+                high_score_line = number;
+                script.high_score = parse_high_score(words);
                 continue;
             }
             const size_t before = script.events.size();

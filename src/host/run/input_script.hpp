@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/keep/scores.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -34,6 +35,9 @@ struct InputScript {
     std::optional<uint16_t> seed;  // from a `seed N` line
     std::optional<RecordingHeader> recording;
     std::optional<uint64_t> stop_tick;  // from a `stop N` line: where the run ends
+    // From a `high-score POINTS HEX` line (HEX: the three initials' bytes, as 414243 for ABC):
+    // the high score a recorded window started from, kept from an earlier run.
+    std::optional<KeptScore> high_score;
 };
 
 // Reads a whole script. On a bad line returns nothing and sets `error` to a message that names

@@ -34,6 +34,22 @@ bool InputRecorder::open(const std::string& path, uint16_t seed, std::string& er
     return true;
 }
 
+void InputRecorder::note_high_score(const KeptScore& score) {
+    char line[96];
+    // The comment shows the initials where they are printable.
+    char shown[4] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto c = static_cast<unsigned char>(score.initials[i]);
+        shown[i] = c >= ' ' && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    std::snprintf(line, sizeof line, "high-score %u %02X%02X%02X  # kept from an earlier run: %s\n",
+                  static_cast<unsigned>(score.units * POINTS_PER_UNIT),
+                  static_cast<unsigned char>(score.initials[0]),
+                  static_cast<unsigned char>(score.initials[1]),
+                  static_cast<unsigned char>(score.initials[2]), shown);
+    write(line);
+}
+
 void InputRecorder::write(const std::string& line) {
     if (file_ == nullptr || failed_) return;
     errno = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/keep/scores.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -21,6 +22,9 @@ class InputRecorder {
     // cannot be written.
     bool open(const std::string& path, uint16_t seed, std::string& error);
     bool is_open() const { return file_ != nullptr; }
+    // Right after open: the high score the run starts from, kept from an earlier run, so that
+    // the replay starts from it too.
+    void note_high_score(const KeptScore& score);
 
     // The events as the PC's keyboard takes them, in order. Each line is flushed at once, so a
     // window closed or killed loses nothing. A failed write is reported once, and stops the

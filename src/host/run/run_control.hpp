@@ -3,9 +3,11 @@
 // its last tick) and the delivery of every key event, the script's and the host's own.
 // Plain C++, so that the browser's host takes it as the window and the headless runner do.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "host/keep/scores.hpp"
 #include "host/run/input_script.hpp"
 #include "host/run/recorder.hpp"
 #include "host/run/speaker_log.hpp"
@@ -15,8 +17,9 @@ namespace host {
 
 struct RunPlan {
     std::vector<KeyEvent> events;
-    std::optional<uint16_t> seed;   // --seed, else the script's seed line
-    std::optional<uint64_t> ticks;  // stop at this tick
+    std::optional<uint16_t> seed;         // --seed, else the script's seed line
+    std::optional<uint64_t> ticks;        // stop at this tick
+    std::optional<KeptScore> high_score;  // the script's high-score line
 };
 
 // The channel-0 count at power-on that makes the game's seed `seed`: the game reads the count's
@@ -46,6 +49,11 @@ class RunControl {
     void release(pc::PcKey key);
     void release_all();
     void record_to(InputRecorder* recorder) { recorder_ = recorder; }
+    // A run's scores file, watched at every boundary. Through a function, so that the page,
+    // which keeps its score itself, builds the run control without the scores file's code.
+    void keep_scores_with(ScoreKeeper* keeper) {
+        keeper_ = [keeper] { keeper->at_tick(); };
+    }
 
   private:
     ScriptPlayer script_;
@@ -53,6 +61,7 @@ class RunControl {
     TickClock clock_;
     uint64_t tick_ = 0;
     InputRecorder* recorder_ = nullptr;
+    std::function<void()> keeper_;
 };
 
 }  // namespace host

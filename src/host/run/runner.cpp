@@ -64,6 +64,7 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
         }
         plan.events = std::move(script->events);
         plan.seed = script->seed;
+        plan.high_score = script->high_score;
         if (!plan.ticks) plan.ticks = script->stop_tick;
     }
     if (options.seed) plan.seed = options.seed;
@@ -78,6 +79,12 @@ bool RunOutputs::open(uint16_t seed, std::string& error) {
         return false;
     if (options_.speaker_log_path.empty()) return true;
     return log_.open(options_.speaker_log_path, error);
+}
+
+std::optional<KeptScore> RunOutputs::starting_high_score(const RunPlan& plan, ScoreKeeper* keeper) {
+    std::optional<KeptScore> kept = keeper != nullptr ? keeper->load() : plan.high_score;
+    if (kept && recorder() != nullptr) recorder()->note_high_score(*kept);
+    return kept;
 }
 
 pc::SpeakerSink* RunOutputs::sink() {
@@ -123,9 +130,17 @@ int run_headless(const Options& options) {
         return EXIT_OUTPUT_FAILED;
     }
     control.record_to(outputs.recorder());
+    // Only the scores file the command line names: a headless run reads and writes no other.
+    std::optional<ScoreKeeper> keeper;
+    if (!options.scores_path.empty()) {
+        keeper.emplace(options.scores_path, report);
+        control.keep_scores_with(&*keeper);
+    }
+    const std::optional<KeptScore> kept =
+        outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
     HeadlessHost host(control);
     try {
-        boot_and_run(host, outputs.sink(), start_count);
+        boot_and_run(host, outputs.sink(), start_count, BootExtras{kept});
     } catch (const std::exception& e) {
         report(std::string("the machine stopped on an error: ") + e.what());
         return EXIT_OUTPUT_FAILED;
@@ -133,11 +148,12 @@ int run_headless(const Options& options) {
         report("the machine stopped on an unknown error");
         return EXIT_OUTPUT_FAILED;
     }
+    if (keeper) keeper->at_stop();
     if (!outputs.finish(control.tick(), error)) {
         report(error);
         return EXIT_OUTPUT_FAILED;
     }
-    return EXIT_OK;
+    return keeper && !keeper->all_written() ? EXIT_OUTPUT_FAILED : EXIT_OK;
 }
 
 int run_sprite_sheet(const Options& options) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keep/scores.hpp"
 #include "host/options.hpp"
 #include "host/picture/palette.hpp"
 #include "host/run/input_script.hpp"
@@ -32,6 +33,10 @@ class RunOutputs {
     bool open(uint16_t seed, std::string& error);  // before the run; the seed it starts from
     pc::SpeakerSink* sink();  // the speaker log, or `next_sink` when there is none
     InputRecorder* recorder() { return recorder_.is_open() ? &recorder_ : nullptr; }
+    // The high score the run starts from: from the scores file the command line names, else
+    // from the script's high-score line. Loads the file (saying what is wrong with it) and
+    // writes the recording's high-score line.
+    std::optional<KeptScore> starting_high_score(const RunPlan& plan, ScoreKeeper* keeper);
     bool finish(uint64_t last_tick, std::string& error);
 
   private:

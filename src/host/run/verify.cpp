@@ -10,8 +10,6 @@
 namespace host {
 namespace {
 
-constexpr uint32_t POINTS_PER_UNIT = 5;
-
 // Headless, with the watcher looking at every tick before the keys due are handed over.
 class VerifyHost : public pc::HostPort {
   public:
@@ -112,7 +110,7 @@ int run_verify(const Options& options) {
     const uint16_t start_count =
         plan->seed ? start_count_for_seed(*plan->seed) : pc::DEFAULT_START_COUNT;
     try {
-        boot_and_run(host, nullptr, start_count);
+        boot_and_run(host, nullptr, start_count, BootExtras{plan->high_score});
     } catch (const std::exception& e) {
         report(std::string("the machine stopped on an error: ") + e.what());
         return EXIT_OUTPUT_FAILED;

@@ -130,13 +130,21 @@ void SpeakerRenderer::render(std::span<int16_t> out, double cycles_per_sample) {
 
     for (int i = 0; i < count; ++i) {
         integrator_ = integrator_ * leak_ + deltas_[i];
-        double sample = std::clamp(integrator_ * AMPLITUDE, -32768.0, 32767.0);
+        double sample = std::clamp(integrator_ * AMPLITUDE * gain_, -32768.0, 32767.0);
         out[i] = static_cast<int16_t>(std::lround(sample));
     }
     // Keep the tails of the last steps for the next block.
     std::copy(deltas_.begin() + count, deltas_.end(), deltas_.begin());
     std::fill(deltas_.end() - count, deltas_.end(), 0.0f);
     cursor_cycles_ = end;
+}
+
+void SpeakerRenderer::set_volume(int percent) {
+    gain_ = std::clamp(percent, 0, 100) / 100.0;
+}
+
+void SpeakerQueue::set_volume(int percent) {
+    volume_percent_.store(percent, std::memory_order_relaxed);
 }
 
 SpeakerQueue::SpeakerQueue(int sample_rate_hz, int block_samples)
@@ -161,6 +169,7 @@ void SpeakerQueue::fill(std::span<int16_t> out) {
         std::swap(taken_, queued_);
     }
     for (const Change& c : taken_) renderer_.change(static_cast<double>(c.cycles), c.state);
+    renderer_.set_volume(volume_percent_.load(std::memory_order_relaxed));
 
     const double hz = pc::PIT_INPUT_HZ;
     const double now = static_cast<double>(now_cycles_.load(std::memory_order_relaxed));

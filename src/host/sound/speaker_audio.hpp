@@ -34,6 +34,10 @@ class SpeakerRenderer {
     void render(std::span<int16_t> out, double cycles_per_sample);
     void render(std::span<int16_t> out) { render(out, nominal_cycles_per_sample()); }
 
+    // The loudness, 0 (silence) to 100 (the full level, which stays well inside the samples'
+    // range); it scales the samples rendered from now on.
+    void set_volume(int percent);
+
     double cursor_cycles() const { return cursor_cycles_; }
     void move_cursor(double cycles);  // jump; the wave's phase moves along
     double nominal_cycles_per_sample() const;
@@ -59,6 +63,7 @@ class SpeakerRenderer {
     std::vector<float> deltas_;  // band-limited steps not yet integrated, from the cursor on
     double cursor_cycles_ = 0;
     double integrator_ = 0;
+    double gain_ = 1.0;  // the volume, as a factor
 
     pc::SpeakerState state_{};
     bool tone_ = false;     // the square wave is running
@@ -75,6 +80,7 @@ class SpeakerQueue : public pc::SpeakerSink {
     void speaker_changed(uint64_t cycles, pc::SpeakerState state) override;  // emulation
     void publish_time(uint64_t cycles);                                      // emulation
     void fill(std::span<int16_t> out);                                       // audio thread
+    void set_volume(int percent);                                            // any thread
 
     // How far behind emulated time the samples are rendered: one block plus a margin, so that
     // every change of a block is queued before the block is rendered.
@@ -89,6 +95,7 @@ class SpeakerQueue : public pc::SpeakerSink {
     std::vector<Change> queued_;
     std::vector<Change> taken_;  // the audio thread's; swapped with queued_ under the lock
     std::atomic<uint64_t> now_cycles_{0};
+    std::atomic<int> volume_percent_{100};
     SpeakerRenderer renderer_;
     double delay_cycles_;
 };

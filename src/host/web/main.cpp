@@ -10,7 +10,6 @@
 #include "host/run/boot.hpp"
 #include "host/run/input_script.hpp"
 #include "host/run/run_control.hpp"
-#include "host/web/kept_score.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"
@@ -38,6 +37,7 @@ std::optional<PagePlan> read_plan(std::string& error) {
         }
         plan.events = std::move(script->events);
         plan.seed = script->seed;
+        plan.high_score = script->high_score;
     }
     std::string seed = host::web::page::option("seed");
     if (!seed.empty()) {
@@ -60,12 +60,16 @@ std::optional<PagePlan> read_plan(std::string& error) {
     return page;
 }
 
-// The boot's extras: the high score kept in the browser, unless the URL replays a run.
-host::BootExtras boot_extras(const PagePlan& plan) {
+// The boot's extras: on the first boot the high score a recording started from, as the
+// headless run takes it; else the high score kept in the browser, unless the URL replays a run.
+host::BootExtras boot_extras(const PagePlan& plan, bool first_boot) {
     host::BootExtras extras;
-    if (plan.replay) return extras;
-    if (std::optional<host::web::page::KeptHighScore> kept = host::web::page::kept_high_score())
-        extras.high_score = host::KeptHighScore{kept->units, kept->initials};
+    if (first_boot && plan.run.high_score) {
+        extras.high_score = plan.run.high_score;
+    } else if (!plan.replay) {
+        if (std::optional<host::web::page::KeptHighScore> kept = host::web::page::kept_high_score())
+            extras.high_score = host::KeptScore{kept->units, kept->initials};
+    }
     return extras;
 }
 
@@ -86,10 +90,10 @@ int main() {
     uint16_t start_count = plan->run.seed ? host::start_count_for_seed(*plan->run.seed)
                                           : host::web::page::random_start_count();
     int status = host::EXIT_OK;
-    for (bool running = true; running;) {
+    for (bool running = true, first_boot = true; running; first_boot = false) {
         try {
-            if (host::boot_and_run(web_host, web_host.speaker(), start_count, boot_extras(*plan)) ==
-                host::BootEnd::halt) {
+            if (host::boot_and_run(web_host, web_host.speaker(), start_count,
+                                   boot_extras(*plan, first_boot)) == host::BootEnd::halt) {
                 running = false;
             } else {
                 web_host.restarted();

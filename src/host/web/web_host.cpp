@@ -38,7 +38,10 @@ void WebHost::pump_input(uint64_t tick) {
     // alike and the page's keys arrive as the window's do.
     control_.at_tick(tick);
     take_page_keys();
-    watch_high_score(high_score_watch_);
+    const WatchedVariables now = watch_game_variables();
+    if (!score_watcher_) score_watcher_.emplace(now.score.units);
+    if (std::optional<KeptScore> due = score_watcher_->at_tick(now))
+        page::keep_high_score(due->units, due->initials.data());
 }
 
 void WebHost::take_page_keys() {
@@ -77,7 +80,7 @@ void WebHost::wait_until(uint64_t cycles) {
 
 void WebHost::restarted() {
     // The next boot starts from the high score the page keeps.
-    high_score_watch_ = HighScoreWatch{};
+    score_watcher_.reset();
     shown_ = false;
     frame_due_ = false;
 }

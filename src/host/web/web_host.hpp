@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "host/keep/score_watcher.hpp"
 #include "host/run/run_control.hpp"
 #include "host/web/frame_pacing.hpp"
-#include "host/web/kept_score.hpp"
 #include "host/web/web_audio.hpp"
 #include "pc/host_port.hpp"
 
@@ -45,7 +45,9 @@ class WebHost : public pc::HostPort {
     WebSpeaker speaker_;
     FramePacing pacing_;
     bool frame_due_ = false;
-    HighScoreWatch high_score_watch_;
+    // A new high score goes to the page's storage by the window's rule; made at each boot, from
+    // the high score the boot began with.
+    std::optional<ScoreWatcher> score_watcher_;
 
     bool shown_ = false;
     uint32_t shown_generation_ = 0;

@@ -3,6 +3,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <chrono>
@@ -14,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/keep/paths.hpp"
+#include "host/keep/scores.hpp"
+#include "host/keep/settings.hpp"
 #include "host/picture/palette.hpp"
 #include "host/picture/scaler.hpp"
 #include "host/picture/screenshot.hpp"
@@ -90,7 +94,9 @@ class Audio {
 class WindowHost : public pc::HostPort {
   public:
     WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio, RunStats* stats)
-        : options_(options), control_(control), audio_(audio), stats_(stats) {}
+        : options_(options), control_(control), audio_(audio), stats_(stats) {
+        if (audio_ != nullptr) audio_->set_volume(volume_);
+    }
     ~WindowHost() override {
         if (window_ != nullptr) SDL_DestroyWindow(window_);
     }
@@ -221,16 +227,18 @@ class WindowHost : public pc::HostPort {
                 code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && alt);
             const bool screenshot = code == SDL_SCANCODE_F12;
             const bool keys_view = code == SDL_SCANCODE_F1;
-            host_keys_[code] = fullscreen || screenshot || keys_view;
+            const bool volume = code == SDL_SCANCODE_F9 || code == SDL_SCANCODE_F10;
+            host_keys_[code] = fullscreen || screenshot || keys_view || volume;
             if (fullscreen) return toggle_fullscreen();
             if (screenshot) return save_screenshot();
             if (keys_view) return hold(HostHold::keys_shown);
+            if (volume) return change_volume(code == SDL_SCANCODE_F10 ? VOLUME_STEP : -VOLUME_STEP);
         } else if (host_keys_[code]) {
             // The release of a key the host kept for itself.
             host_keys_[code] = false;
             return;
         }
-        std::optional<pc::PcKey> pc_key = pc_key_for_usb_usage(code);
+        std::optional<pc::PcKey> pc_key = bound_pc_key(options_.key_bindings, code);
         if (!pc_key) return;
         if (event.type == SDL_KEYDOWN) {
             control_.press(*pc_key);
@@ -249,6 +257,13 @@ class WindowHost : public pc::HostPort {
     static bool moves_ship(pc::PcKey key) {
         constexpr uint8_t LEFT = 0x4B, RIGHT = 0x4D, UP = 0x48, DOWN = 0x50;  // their make codes
         return key.scan == LEFT || key.scan == RIGHT || key.scan == UP || key.scan == DOWN;
+    }
+
+    // F9 and F10: the volume for this run only; the settings file is never written.
+    void change_volume(int step) {
+        volume_ = std::clamp(volume_ + step, 0, 100);
+        if (audio_ != nullptr) audio_->set_volume(volume_);
+        report("volume " + std::to_string(volume_));
     }
 
     void toggle_fullscreen() {
@@ -536,7 +551,7 @@ class WindowHost : public pc::HostPort {
     RunControl& control_;
     SpeakerQueue* audio_;
     RunStats* stats_;
-    Gamepads gamepads_{control_};
+    Gamepads gamepads_{control_, options_.pad_bindings};
     SDL_Window* window_ = nullptr;
     bool hidden_ = false;                   // minimised or hidden: no frames drawn
     Pacer::Clock::time_point last_pump_{};  // when the system was last asked for events
@@ -556,6 +571,7 @@ class WindowHost : public pc::HostPort {
     bool title_shown_ = false;
     Pacer::Clock::time_point last_motion_ = Pacer::Clock::now();
     bool pointer_shown_ = true;
+    int volume_ = options_.volume.value_or(DEFAULT_VOLUME);
 
     bool shown_ = false;
     uint32_t shown_generation_ = 0;
@@ -571,6 +587,26 @@ uint16_t wall_clock_start_count() {
     uint64_t ns =
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
     return static_cast<uint16_t>(ns ^ ns >> 16 ^ ns >> 32 ^ ns >> 48);
+}
+
+// F1's lines for the settings' key bindings: "W" plays "Up".
+std::vector<KeyLine> bound_key_lines(const std::vector<KeyBinding>& bindings) {
+    std::vector<KeyLine> lines;
+    for (const KeyBinding& b : bindings)
+        lines.push_back({host_key_name(b.usage), "plays " + pc_key_name(b.key)});
+    return lines;
+}
+
+// The window's scores file: --scores, else the XDG one; none with --no-scores.
+std::optional<ScoreKeeper> window_score_keeper(const Options& options) {
+    if (options.no_scores) return std::nullopt;
+    if (!options.scores_path.empty()) return ScoreKeeper(options.scores_path, report);
+    std::optional<std::string> path = default_scores_path(process_environment());
+    if (!path) {
+        report("neither XDG_DATA_HOME nor HOME names a folder: the high score is not kept");
+        return std::nullopt;
+    }
+    return ScoreKeeper(*path, report, true);
 }
 
 }  // namespace
@@ -614,6 +650,7 @@ int run_window(const Options& options) {
         if (stats_from) stats.emplace(*stats_from);
         WindowHost window(options, control, audio.queue(), stats ? &*stats : nullptr);
         window.set_audio(&audio);
+        window.set_bound_keys(bound_key_lines(options.key_bindings));
         // The start the recording names must be the one the PC really starts from.
         const uint16_t start_count =
             plan->seed ? start_count_for_seed(*plan->seed) : wall_clock_start_count();
@@ -625,8 +662,12 @@ int run_window(const Options& options) {
             status = EXIT_OUTPUT_FAILED;
         } else {
             control.record_to(outputs.recorder());
+            std::optional<ScoreKeeper> keeper = window_score_keeper(options);
+            const std::optional<KeptScore> kept =
+                outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
+            if (keeper) control.keep_scores_with(&*keeper);
             try {
-                boot_and_run(window, outputs.sink(), start_count);
+                boot_and_run(window, outputs.sink(), start_count, BootExtras{kept});
             } catch (const std::exception& e) {
                 report(std::string("the machine stopped on an error: ") + e.what());
                 status = EXIT_OUTPUT_FAILED;
@@ -634,6 +675,7 @@ int run_window(const Options& options) {
                 report("the machine stopped on an unknown error");
                 status = EXIT_OUTPUT_FAILED;
             }
+            if (keeper) keeper->at_stop();
             // The audio thread reads the queue: stop it before anything goes away.
             audio.close();
             if (stats)
@@ -642,6 +684,7 @@ int run_window(const Options& options) {
                 report(error);
                 status = EXIT_OUTPUT_FAILED;
             }
+            if (keeper && !keeper->all_written()) status = EXIT_OUTPUT_FAILED;
         }
     }
     SDL_Quit();

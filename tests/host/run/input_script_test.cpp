@@ -80,6 +80,15 @@ TEST(InputScript, EventsAreOrderedByTickKeepingLineOrderWithinATick) {
     EXPECT_TRUE(is(script->events[3], 8, KEY_A, false));
 }
 
+TEST(InputScript, HighScoreLineGivesTheKeptScore) {
+    auto script = parse("high-score 12345 41207F  # as --record writes it\n");
+    ASSERT_TRUE(script);
+    ASSERT_TRUE(script->high_score);
+    EXPECT_EQ(script->high_score->units, 2469);
+    EXPECT_EQ(script->high_score->initials, (std::array<char, 3>{'A', ' ', '\x7f'}));
+    EXPECT_FALSE(parse("1 tap y\n")->high_score);
+}
+
 TEST(InputScript, SeedLineAndWindowsLineEnds) {
     auto script = parse("seed 0xBEEF\r\n3 tap n\r\n");
     ASSERT_TRUE(script);
@@ -127,6 +136,13 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"seed\n", "line 1: seed takes one number"},
         {"seed 65536\n", "line 1: the seed must be a number from 0 to 65535"},
         {"seed 1\n\nseed 2\n", "line 3: a second seed (the first is on line 1)"},
+        {"high-score 12 414243\n", "line 1: \"12\" is not a score the game can make"},
+        {"high-score 327680 414243\n", "line 1: \"327680\" is not a score"},
+        {"high-score 10 41420D\n", "line 1: \"41420D\" are not three initials"},
+        {"high-score 10 004142\n", "line 1: \"004142\" are not three initials"},
+        {"high-score 10 4142+3\n", "line 1: \"4142+3\" are not three initials"},
+        {"high-score 10 4142\n", "line 1: high-score takes the points"},
+        {"high-score 10 414243\nhigh-score 5 414243\n", "line 2: a second high-score"},
         {"18446744073709551615 tap y\n", "line 1: the tick is too large"},
         {"18446744073709551616 tap y\n", "line 1: \"18446744073709551616\" is not a tick"},
         {"-1 tap y\n", "line 1: \"-1\" is not a tick number"},

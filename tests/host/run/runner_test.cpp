@@ -146,7 +146,7 @@ class StopAt : public pc::HostPort {
 TEST(Boot, AKeptHighScoreIsInPlaceFromTheStartAndOnlyForThatBoot) {
     StopAt host(20);
     host::BootExtras extras;
-    extras.high_score = host::KeptHighScore{1234, {'A', 'B', 'C'}};
+    extras.high_score = host::KeptScore{1234, {'A', 'B', 'C'}};
     EXPECT_EQ(host::boot_and_run(host, nullptr, pc::DEFAULT_START_COUNT, extras),
               host::BootEnd::halt);
     EXPECT_EQ(high_score, 1234);
@@ -163,7 +163,7 @@ TEST(Boot, TheCourseDigestIsTheSameAfterARunThatChangedTheInitials) {
     const std::string before = host::course_digest_text();
     StopAt host(20);
     host::BootExtras extras;
-    extras.high_score = host::KeptHighScore{500, {'X', 'Y', 'Z'}};
+    extras.high_score = host::KeptScore{500, {'X', 'Y', 'Z'}};
     host::boot_and_run(host, nullptr, pc::DEFAULT_START_COUNT, extras);
     ASSERT_STREQ(initials_characters, "XYZ");
     EXPECT_EQ(host::course_digest_text(), before);

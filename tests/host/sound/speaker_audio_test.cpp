@@ -80,6 +80,51 @@ TEST(SpeakerAudio, InaudibleCountsAndClosedGatesAreSilence) {
     EXPECT_GT(peak(render(r, 4800)), 1000) << "count 50 is still a tone";
 }
 
+TEST(SpeakerAudio, VolumeZeroIsSilentAndFullVolumeNeverClips) {
+    // From the lowest tone to the highest audible one, and a tone broken off at every phase:
+    // where the band-limited steps ring highest.
+    const uint16_t counts[] = {0, 65535, 20000, 1193, 300, 100, 51, 50};
+    for (uint16_t count : counts) {
+        host::SpeakerRenderer full(RATE_HZ);
+        full.set_volume(100);
+        host::SpeakerRenderer silent(RATE_HZ);
+        silent.set_volume(0);
+        for (host::SpeakerRenderer* r : {&full, &silent}) {
+            for (int k = 0; k < 40; ++k) {
+                const double at = k * 2713.0;
+                r->change(at, tone(count));
+                r->change(at + 1300 + k * 7, {count, false, true});
+            }
+        }
+        std::vector<int16_t> loud = render(full, RATE_HZ / 10);
+        EXPECT_LT(peak(loud), 32000) << "count " << count << " reaches the samples' limit";
+        EXPECT_GT(peak(loud), 2000) << "count " << count;
+        EXPECT_EQ(peak(render(silent, RATE_HZ / 10)), 0) << "count " << count;
+    }
+}
+
+TEST(SpeakerAudio, VolumeScalesTheSamples) {
+    auto rendered = [](int percent) {
+        host::SpeakerRenderer r(RATE_HZ);
+        r.set_volume(percent);
+        r.change(0, tone(1193));
+        return render(r, 4800);
+    };
+    const std::vector<int16_t> full = rendered(100);
+    const std::vector<int16_t> half = rendered(50);
+    for (size_t i = 0; i < full.size(); ++i) ASSERT_NEAR(half[i], full[i] / 2.0, 1.0) << i;
+    // The queue's volume reaches the audio thread's next block.
+    host::SpeakerQueue queue(RATE_HZ, 480);
+    queue.speaker_changed(0, tone(1193));
+    queue.publish_time(pc::PIT_INPUT_HZ / 5);
+    std::vector<int16_t> block(480);
+    queue.fill(block);
+    EXPECT_GT(peak(block), 5000);
+    queue.set_volume(0);
+    queue.fill(block);
+    EXPECT_EQ(peak(block), 0);
+}
+
 TEST(SpeakerAudio, SilenceAfterAToneSettles) {
     host::SpeakerRenderer r(RATE_HZ);
     r.change(0, tone(1193));

@@ -1,0 +1,45 @@
+// Fuzzes the scores file's parser: any bytes as a file. It must either give a score the game
+// can hold, which writes and reads back the same, or name the file (and the line, where the JSON
+// parser gives one); never crash, hang or trip a sanitizer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/keep/scores.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "scores fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    const std::optional<host::KeptScore> score = host::parse_scores(text, "s.json", error);
+    if (!score) {
+        if (error.rfind("s.json:", 0) != 0) fail("an error without the file's name: " + error);
+        int line = 0;
+        if (std::sscanf(error.c_str(), "s.json:%d:", &line) == 1) {
+            int lines = 1;
+            for (char c : text) lines += c == '\n';
+            if (line < 1 || line > lines) fail("an error names a line past the file: " + error);
+        }
+        if (error.size() < 12) fail("an error that says nothing: " + error);
+        return 0;
+    }
+    for (char c : score->initials) {
+        if (!host::storable_initial(static_cast<unsigned char>(c)))
+            fail("initials the entry cannot store");
+    }
+    std::string again;
+    const std::optional<host::KeptScore> back =
+        host::parse_scores(host::format_scores(*score), "s.json", again);
+    if (!back || !(*back == *score)) fail("a score that does not read back: " + again);
+    return 0;
+}
