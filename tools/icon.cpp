@@ -35,7 +35,7 @@ struct Rgba {
 };
 
 // The pixel value (0..3) of a frame at (x, y), x in pixels.
-int pixel_value(const Sprite& frame, int x, int y) {
+int pixel_value(const game::Sprite& frame, int x, int y) {
     const uint8_t byte = frame.pixels[y * frame.width + x / 4];
     return (byte >> (6 - 2 * (x % 4))) & 3;
 }
@@ -44,7 +44,7 @@ int pixel_value(const Sprite& frame, int x, int y) {
 // many whole icon pixels wide as fit (so none is dropped or doubled unevenly), 1.2 times that
 // high; a frame wider than the icon is shrunk to its width. Pixel value 0, the background, is
 // transparent.
-std::vector<Rgba> draw_icon(const Sprite& frame, int size) {
+std::vector<Rgba> draw_icon(const game::Sprite& frame, int size) {
     const std::array<uint8_t, 4> colours = host::pixel_colours(MODE_4_CONTROL, PALETTE_0_SELECT);
     const int frame_width = frame.width * 4;
     const int scale = size / frame_width;
@@ -92,8 +92,8 @@ bool write_rgba_png(const std::string& path, int size, const std::vector<Rgba>& 
     return std::fclose(file) == 0 && written;
 }
 
-const Sprite* find_ring(std::string_view name) {
-    for (const SpriteRing& ring : SPRITE_CATALOGUE) {
+const game::Sprite* find_ring(std::string_view name) {
+    for (const game::SpriteRing& ring : game::SPRITE_CATALOGUE) {
         if (name == ring.name) return ring.first;
     }
     return nullptr;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: formation_icon SPRITE SIZE FILE.png\n");
         return host::EXIT_BAD_USAGE;
     }
-    const Sprite* frame = find_ring(argv[1]);
+    const game::Sprite* frame = find_ring(argv[1]);
     if (frame == nullptr) {
         std::fprintf(stderr, "formation_icon: no sprite named \"%s\"\n", argv[1]);
         return host::EXIT_BAD_USAGE;

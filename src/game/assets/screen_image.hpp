@@ -6,6 +6,8 @@
 
 #include "game/display/geometry.hpp"
 
+namespace game {
+
 constexpr std::size_t SCREEN_LINES = machine::VIDEO_LINES;
 constexpr std::size_t SCREEN_LINE_BYTES = SCREEN_LINES * BYTES_PER_LINE;      // 16,000
 constexpr std::size_t SCREEN_IMAGE_BYTES = ODD_BANK + SCREEN_LINE_BYTES / 2;  // 16,192
@@ -23,3 +25,5 @@ constexpr std::array<uint8_t, SCREEN_IMAGE_BYTES> screen_image(
     }
     return image;
 }
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "game/machine/machine.hpp"
 
+namespace game {
+
 namespace {
 
 // Copies `rows` rows of `width` bytes, one scan line each, and gives the start of the line
@@ -133,3 +135,5 @@ ScreenOffset sense_area(const Sprite* sprite, ScreenOffset offset) {
     }
     return contact;
 }
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "game/machine/machine.hpp"
 
+namespace game {
+
 // Even lines live in the first bank and odd lines in the second, so one line down is a bank
 // flip, plus a line's width when the flip lands back in the even bank.
 ScreenOffset next_scan_line(ScreenOffset offset) {
@@ -53,3 +55,5 @@ const Sprite* advance_frame(GameObject& object) {
     object.frame = object.frame->link;
     return object.frame;
 }
+
+}  // namespace game

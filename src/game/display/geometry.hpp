@@ -6,6 +6,8 @@
 #include "game/machine/machine.hpp"
 #include "game/play/objects.hpp"
 
+namespace game {
+
 using ScreenOffset = uint16_t;
 
 struct Position {
@@ -28,3 +30,5 @@ void place_object(GameObject& object, ScreenOffset offset);  // offset, row and 
 void clear_screen();                                         // all 16 KB to 0
 const Sprite* animate_object(GameObject& object);  // frame changes every anim_reload calls
 const Sprite* advance_frame(GameObject& object);   // the next frame at once
+
+}  // namespace game

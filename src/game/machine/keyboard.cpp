@@ -4,8 +4,10 @@
 
 #include <cstddef>
 
-#include "game/frame/game_state.hpp"
 #include "game/machine/machine.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -25,16 +27,16 @@ void keyboard_handler() {
         const uint8_t mask = CONTROL_KEYS.masks[i];
         if ((code & BREAK_BIT) == 0) {
             // A press or the keyboard's repeat of a held key: each flips the toggle again.
-            state.held_controls |= mask;
-            state.toggled_controls ^= mask;
+            game_state.held_controls |= mask;
+            game_state.toggled_controls ^= mask;
         } else {
-            state.held_controls &= static_cast<uint8_t>(~mask);
+            game_state.held_controls &= static_cast<uint8_t>(~mask);
         }
         break;
     }
     // The BIOS handler reads the port again, acknowledges the keyboard, buffers the key and
     // sends the end-of-interrupt.
-    return previous_keyboard_vector();
+    return run_variables.previous_keyboard_vector();
 }
 
 std::optional<uint16_t> poll_key() {
@@ -51,3 +53,5 @@ void flush_keys() {
 uint16_t wait_key() {
     return machine::int16_read_key();
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace game {
+
 constexpr uint8_t CTL_LEFT = 0x01;   // Left arrow, keypad 4
 constexpr uint8_t CTL_RIGHT = 0x02;  // Right arrow, keypad 6
 constexpr uint8_t CTL_UP = 0x04;     // Up arrow, keypad 8
@@ -29,3 +31,5 @@ void keyboard_handler();  // interrupt 9; never called directly
 std::optional<uint16_t> poll_key();
 void flush_keys();    // poll_key until it finds nothing
 uint16_t wait_key();  // waits for a key and takes it: scan code << 8 | character
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "pc/ivt.hpp"
 #include "pc/ports.hpp"
 
+namespace game {
+
 namespace machine {
 
 static_assert(std::is_same_v<Handler, pc::ivt::Handler>);
@@ -116,3 +118,5 @@ void int19_restart() {
 }
 
 }  // namespace machine
+
+}  // namespace game

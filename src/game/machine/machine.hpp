@@ -6,6 +6,8 @@
 
 #include "pc/video_buffer.hpp"
 
+namespace game {
+
 namespace machine {
 
 // An interrupt service routine. Handlers chain to the previous one by a tail call
@@ -62,3 +64,5 @@ uint16_t int16_read_key();              // AH=00h: waits for a key and removes i
 [[noreturn]] void int19_restart();
 
 }  // namespace machine
+
+}  // namespace game

@@ -4,10 +4,12 @@
 
 #include "game/display/score.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+
+namespace game {
 
 namespace {
 
@@ -55,14 +57,14 @@ void show_controls_screen() {
 
 MenuResult skill_menu() {
     for (;;) {
-        demo_mode = 0;
+        run_variables.demo_mode = 0;
         std::optional<uint16_t> key;
         for (uint32_t poll = 0; poll < MENU_POLLS && !key; ++poll) {
             key = poll_key();
             if (!key) machine::empty_loop(MENU_POLL_DELAY);
         }
         if (!key) {
-            demo_mode = 1;
+            run_variables.demo_mode = 1;
             return MENU_START;
         }
         const uint8_t character = *key & 0xFF;
@@ -75,3 +77,5 @@ MenuResult skill_menu() {
         // Any other key restarts the whole wait, so a late key buys the full time-out again.
     }
 }
+
+}  // namespace game

@@ -7,11 +7,13 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/random.hpp"
 #include "game/machine/sound.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -30,9 +32,6 @@ constexpr uint8_t BAND_WIDTH = 19;
 constexpr uint8_t BAND_DROP = 6;
 
 }  // namespace
-
-SparkleEntry sparkle_table[SPARKLE_TABLE_ENTRIES];
-uint16_t twinkle_cursor = 0;
 
 void draw_title_glyphs() {
     ScreenOffset place = GLYPH_ROW_1;
@@ -77,9 +76,9 @@ void fill_sparkles(uint16_t tries) {
         if (machine::video_read(o) != 0 || machine::video_read(next) != 0) continue;
         mask = static_cast<uint8_t>((mask << 2) | (mask >> 6));
         machine::video_write(o, static_cast<uint8_t>(r & mask));
-        sparkle_table[entries++] = {o, mask};
+        run_variables.sparkle_table[entries++] = {o, mask};
     }
-    sparkle_table[entries] = {0, 0};
+    run_variables.sparkle_table[entries] = {0, 0};
 }
 
 void show_maker_names() {
@@ -91,7 +90,7 @@ void show_maker_names() {
 }
 
 uint16_t twinkle_step(uint16_t cursor) {
-    const SparkleEntry entry = sparkle_table[cursor];
+    const SparkleEntry entry = run_variables.sparkle_table[cursor];
     if (entry.offset == 0) return 0;
     const uint16_t r = random_word();
     const uint8_t byte = machine::video_read(entry.offset);
@@ -105,13 +104,16 @@ void show_intro() {
     draw_title_glyphs();
     draw_intro_bands();
     draw_sprite(SPR_INTRO_CORNER, position_to_offset(172, 74));
-    if (colour_monitor) recolour_area(SPR_INTRO_CORNER, position_to_offset(172, 74), 3, 1);
+    if (run_variables.colour_monitor)
+        recolour_area(SPR_INTRO_CORNER, position_to_offset(172, 74), 3, 1);
     fill_sparkles(SPARKLE_TRIES);
     show_maker_names();
-    twinkle_cursor = 0;
+    run_variables.twinkle_cursor = 0;
     for (uint32_t step = 0; step < TWINKLE_STEPS; ++step) {
-        twinkle_cursor = twinkle_step(twinkle_cursor);
+        run_variables.twinkle_cursor = twinkle_step(run_variables.twinkle_cursor);
         machine::empty_loop(TWINKLE_DELAY);
         if (poll_key()) return;
     }
 }
+
+}  // namespace game

@@ -1,7 +1,7 @@
 #include "host/run/boot.hpp"
 
-#include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
+#include "game/state/game_state.hpp"
 
 namespace host {
 namespace {
@@ -24,13 +24,13 @@ struct Connection {
 
 BootEnd boot_and_run(pc::HostPort& host, pc::SpeakerSink* sink, uint16_t start_count,
                      const BootExtras& extras) {
-    load_game_variables();
+    game::load_game_variables();
     if (extras.high_score)
-        keep_high_score(extras.high_score->units, extras.high_score->initials.data());
+        game::keep_high_score(extras.high_score->units, extras.high_score->initials.data());
     pc::power_on(start_count);
     Connection connection(host, sink);
     try {
-        start_up();
+        game::start_up();
     } catch (const pc::MachineRestart&) {
         return BootEnd::restart;
     } catch (const pc::MachineHalt&) {

@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 // Turns what the game shows of its variables into the members of one JSON object.
-class JsonVisitor : public VariableVisitor {
+class JsonVisitor : public game::VariableVisitor {
   public:
     explicit JsonVisitor(nlohmann::json& object) : object_(object) {}
     void number(const char* name, int64_t value) override { object_[name] = value; }
@@ -95,7 +95,7 @@ nlohmann::json machine_dump() {
     dump["skill"] = skill;
 
     nlohmann::json objects = nlohmann::json::array();
-    for (const GameObject& object : object_table) {
+    for (const game::GameObject& object : game::run_variables.object_table) {
         nlohmann::json record = nlohmann::json::object();
         JsonVisitor record_visitor(record);
         visit_object(object, record_visitor);
@@ -107,11 +107,11 @@ nlohmann::json machine_dump() {
     JsonVisitor intro_visitor(intro);
     visit_intro(intro_visitor);
     nlohmann::json sparkles = nlohmann::json::array();
-    const uint16_t length = sparkle_length();
+    const uint16_t length = game::sparkle_length();
     for (uint16_t i = 0; i < length; ++i) {
         nlohmann::json entry = nlohmann::json::object();
         JsonVisitor entry_visitor(entry);
-        visit_sparkle(sparkle_table[i], entry_visitor);
+        visit_sparkle(game::run_variables.sparkle_table[i], entry_visitor);
         sparkles.push_back(entry);
     }
     intro["sparkle_table"] = sparkles;

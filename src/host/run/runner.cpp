@@ -158,7 +158,7 @@ int run_headless(const Options& options) {
 
 int run_sprite_sheet(const Options& options) {
     pc::power_on();
-    draw_sprite_sheet();
+    game::draw_sprite_sheet();
     std::vector<uint8_t> rgb =
         screen_rgb(pc::video_memory(), MODE_4_CONTROL, MODE_4_COLOUR_SELECT, RGBI_COLOURS);
     std::string error;

@@ -15,7 +15,7 @@ class VerifyHost : public pc::HostPort {
   public:
     VerifyHost(RunControl& control, GameWatcher& watcher) : control_(control), watcher_(watcher) {}
     void pump_input(uint64_t tick) override {
-        watcher_.sample(tick, game_summary());
+        watcher_.sample(tick, game::game_summary());
         control_.at_tick(tick);
     }
     void present() override {}
@@ -28,7 +28,7 @@ class VerifyHost : public pc::HostPort {
 
 }  // namespace
 
-void GameWatcher::sample(uint64_t tick, const GameSummary& summary) {
+void GameWatcher::sample(uint64_t tick, const game::GameSummary& summary) {
     if (started_ && summary.game_counter != last_.game_counter) {
         if (in_game_) close_game(tick);
         in_game_ = true;
@@ -55,7 +55,7 @@ void GameWatcher::finish(uint64_t tick) {
 }
 
 std::string verify_report(const GameWatcher& watcher, uint64_t last_tick, bool json) {
-    const GameSummary& end = watcher.last();
+    const game::GameSummary& end = watcher.last();
     const uint32_t high_score_points = end.high_score_units * POINTS_PER_UNIT;
     if (json) {
         nlohmann::ordered_json games = nlohmann::ordered_json::array();

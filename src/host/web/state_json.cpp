@@ -29,7 +29,7 @@ void append_string(std::string& out, const char* text) {
 }
 
 // The members of one JSON object, in the order the game shows them.
-class JsonObject : public VariableVisitor {
+class JsonObject : public game::VariableVisitor {
   public:
     explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
     void close() { out_ += '}'; }
@@ -66,7 +66,7 @@ class JsonObject : public VariableVisitor {
 };
 
 void append_group(JsonObject& parent, std::string& out, const char* name,
-                  void (*visit)(VariableVisitor&)) {
+                  void (*visit)(game::VariableVisitor&)) {
     parent.key(name);
     JsonObject group(out);
     visit(group);
@@ -80,13 +80,13 @@ std::string state_json() {
     JsonObject top(out);
     top.number("tick", static_cast<int64_t>(pc::ticks()));
     top.number("cycles", static_cast<int64_t>(pc::now_cycles()));
-    append_group(top, out, "state", visit_game_state);
-    append_group(top, out, "variables", visit_run_variables);
-    append_group(top, out, "skill", visit_skill);
+    append_group(top, out, "state", game::visit_game_state);
+    append_group(top, out, "variables", game::visit_run_variables);
+    append_group(top, out, "skill", game::visit_skill);
     top.key("objects");
     out += '[';
     bool first = true;
-    for (const GameObject& object : object_table) {
+    for (const game::GameObject& object : game::run_variables.object_table) {
         if (!first) out += ',';
         first = false;
         JsonObject record(out);

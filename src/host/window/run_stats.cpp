@@ -50,7 +50,7 @@ void line(std::string& out, const char* name, double value) {
 void ShipWatch::arm(const uint8_t* video) {
     offsets_.clear();
     bytes_.clear();
-    const GameObject& ship = object_table[SLOT_SHIP];
+    const game::GameObject& ship = game::run_variables.object_table[game::SLOT_SHIP];
     int rows = ship.frame != nullptr ? ship.frame->rows : 1;
     int width = ship.frame != nullptr ? ship.frame->width : 1;
     for (int y = ship.row - MARGIN_LINES; y < ship.row + rows + MARGIN_LINES; ++y) {

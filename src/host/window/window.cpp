@@ -335,7 +335,7 @@ class WindowHost : public pc::HostPort {
     void update_title() {
         if (window_ == nullptr) return;
         if (!notice_.empty() && Pacer::Clock::now() >= notice_until_) notice_.clear();
-        TitleState now{game_status(), !options_.input_path.empty(), hold_, notice_};
+        TitleState now{game::game_status(), !options_.input_path.empty(), hold_, notice_};
         if (title_shown_ && now == title_) return;
         title_ = now;
         title_shown_ = true;

@@ -3,6 +3,8 @@
 #include "game/assets/sprites.hpp"
 #include "game/display/screen.hpp"
 
+namespace game {
+
 using DrawingTest = ScreenTest;
 
 namespace {
@@ -168,3 +170,5 @@ TEST_F(DrawingTest, SenseAreaReportsTheLowestRowsRightmostByteAndChangesNothing)
     EXPECT_EQ(screen(7, 10), 5);
     EXPECT_EQ(screen(5, 12), 2);
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "game/display/screen.hpp"
 #include "game/machine/machine.hpp"
 
+namespace game {
+
 using GeometryTest = ScreenTest;
 
 TEST(Geometry, OffsetToPositionAtTheCornersOfBothBanks) {
@@ -135,3 +137,5 @@ TEST(Geometry, SaucerFramesAlternateBetweenTwoHeights) {
     EXPECT_EQ(advance_frame(object)->rows, 13);
     EXPECT_EQ(advance_frame(object)->rows, 14);
 }
+
+}  // namespace game

@@ -11,6 +11,8 @@
 #include "game/machine/machine.hpp"
 #include "pc/font.hpp"
 
+namespace game {
+
 constexpr ScreenOffset at(unsigned row, unsigned column) {
     return static_cast<ScreenOffset>((row % 2 != 0 ? 0x2000 : 0) + (row / 2) * 80 + column);
 }
@@ -89,3 +91,5 @@ inline bool text_shows(unsigned row, unsigned column, std::string_view text, uin
 
 // A fresh PC, for tests of what lands on the screen.
 using ScreenTest = GameTest;
+
+}  // namespace game

@@ -6,6 +6,8 @@
 #include "game/game_fixture.hpp"
 #include "pc/pc.hpp"
 
+namespace game {
+
 namespace {
 
 int ticks_seen = 0;
@@ -100,3 +102,5 @@ TEST_F(MachineTest, BiosServicesAndRestart) {
     EXPECT_EQ(machine::int16_read_key(), 0x1C0D);
     EXPECT_THROW(machine::int19_restart(), pc::MachineRestart);
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "pc/host_port.hpp"
 #include "pc/pc.hpp"
 
+namespace game {
+
 inline void run_ticks(int count) {
     for (int i = 0; i < count; ++i) pc::advance_to_next_tick();
 }
@@ -48,3 +50,5 @@ class SpeakerLog : public pc::SpeakerSink {
   private:
     uint16_t last_count_;
 };
+
+}  // namespace game

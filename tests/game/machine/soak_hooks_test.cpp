@@ -4,6 +4,8 @@
 #include "game/machine/machine.hpp"
 #include "pc/pc.hpp"
 
+namespace game {
+
 namespace {
 
 int passes_seen = 0;
@@ -62,3 +64,5 @@ TEST_F(SoakHooksTest, OffsetsPastTheBufferAreCountedBeforeTheMirrorFoldsThem) {
     pc::power_on();
     EXPECT_EQ(pc::stray_video_accesses(), 0u);
 }
+
+}  // namespace game

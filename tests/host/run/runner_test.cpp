@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/course_digest.hpp"
 
@@ -120,9 +120,10 @@ TEST(Runner, ASecondRunInTheSameProcessStartsAfresh) {
         "seed 99\n300 tap n\n1500 tap Space\n3000 tap Space\n4000 tap 1\n"
         "4500 tap Enter\n7000 down Right\n7400 up Right\n7500 tap Space\n",
         9000);
-    ASSERT_EQ(colour_monitor, 0);  // what the first run left, had the boot not loaded afresh
-    ASSERT_EQ(game_counter, 1);
-    ASSERT_EQ(skill.ships_per_game, SKILL_TABLE[0].ships_per_game);
+    ASSERT_EQ(game::run_variables.colour_monitor,
+              0);  // what the first run left, had the boot not loaded afresh
+    ASSERT_EQ(game::run_variables.game_counter, 1);
+    ASSERT_EQ(game::run_variables.skill.ships_per_game, game::SKILL_TABLE[0].ships_per_game);
 
     const std::string again = dump_of_run(answer_yes, 9000);
     EXPECT_NE(fresh.find("\"tick\": 9000"), std::string::npos);
@@ -149,12 +150,12 @@ TEST(Boot, AKeptHighScoreIsInPlaceFromTheStartAndOnlyForThatBoot) {
     extras.high_score = host::KeptScore{1234, {'A', 'B', 'C'}};
     EXPECT_EQ(host::boot_and_run(host, nullptr, pc::DEFAULT_START_COUNT, extras),
               host::BootEnd::halt);
-    EXPECT_EQ(high_score, 1234);
-    EXPECT_STREQ(initials_characters, "ABC");
+    EXPECT_EQ(game::run_variables.high_score, 1234);
+    EXPECT_STREQ(game::run_variables.initials_characters, "ABC");
 
     EXPECT_EQ(host::boot_and_run(host, nullptr, pc::DEFAULT_START_COUNT), host::BootEnd::halt);
-    EXPECT_EQ(high_score, 0);
-    EXPECT_STREQ(initials_characters, "   ");
+    EXPECT_EQ(game::run_variables.high_score, 0);
+    EXPECT_STREQ(game::run_variables.initials_characters, "   ");
 }
 
 // A recording names the course digest at its start: the digest must not depend on what an
@@ -165,7 +166,7 @@ TEST(Boot, TheCourseDigestIsTheSameAfterARunThatChangedTheInitials) {
     host::BootExtras extras;
     extras.high_score = host::KeptScore{500, {'X', 'Y', 'Z'}};
     host::boot_and_run(host, nullptr, pc::DEFAULT_START_COUNT, extras);
-    ASSERT_STREQ(initials_characters, "XYZ");
+    ASSERT_STREQ(game::run_variables.initials_characters, "XYZ");
     EXPECT_EQ(host::course_digest_text(), before);
 }
 
