@@ -93,8 +93,8 @@ uint64_t passes = 0;
 
 [[noreturn]] void report(const soak::Violation& v) {
     std::fprintf(stderr, "game fuzz: at tick %llu (game %d, wave %d): %s\n",
-                 static_cast<unsigned long long>(pc::ticks()), run_variables.game_counter,
-                 game_state.wave_number, soak::describe(v).c_str());
+                 static_cast<unsigned long long>(pc::ticks()), game::run_variables.game_counter,
+                 game::game_state.wave_number, soak::describe(v).c_str());
     std::abort();
 }
 
@@ -147,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (verbose) {
         std::fprintf(stderr, "game fuzz: %llu ticks, %llu passes, %d games, wave %d, score %d\n",
                      static_cast<unsigned long long>(pc::ticks()),
-                     static_cast<unsigned long long>(passes), run_variables.game_counter,
-                     game_state.wave_number, game_state.score * 5);
+                     static_cast<unsigned long long>(passes), game::run_variables.game_counter,
+                     game::game_state.wave_number, game::game_state.score * 5);
     }
     return 0;
 }
