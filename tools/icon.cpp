@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/assets/sprites.hpp"
+#include "host/options.hpp"
 #include "host/picture/palette.hpp"
 
 namespace {
@@ -34,7 +35,7 @@ struct Rgba {
 };
 
 // The pixel value (0..3) of a frame at (x, y), x in pixels.
-int pixel_value(const Sprite& frame, int x, int y) {
+int pixel_value(const game::Sprite& frame, int x, int y) {
     const uint8_t byte = frame.pixels[y * frame.width + x / 4];
     return (byte >> (6 - 2 * (x % 4))) & 3;
 }
@@ -43,7 +44,7 @@ int pixel_value(const Sprite& frame, int x, int y) {
 // many whole icon pixels wide as fit (so none is dropped or doubled unevenly), 1.2 times that
 // high; a frame wider than the icon is shrunk to its width. Pixel value 0, the background, is
 // transparent.
-std::vector<Rgba> draw_icon(const Sprite& frame, int size) {
+std::vector<Rgba> draw_icon(const game::Sprite& frame, int size) {
     const std::array<uint8_t, 4> colours = host::pixel_colours(MODE_4_CONTROL, PALETTE_0_SELECT);
     const int frame_width = frame.width * 4;
     const int scale = size / frame_width;
@@ -91,8 +92,8 @@ bool write_rgba_png(const std::string& path, int size, const std::vector<Rgba>& 
     return std::fclose(file) == 0 && written;
 }
 
-const Sprite* find_ring(std::string_view name) {
-    for (const SpriteRing& ring : SPRITE_CATALOGUE) {
+const game::Sprite* find_ring(std::string_view name) {
+    for (const game::SpriteRing& ring : game::SPRITE_CATALOGUE) {
         if (name == ring.name) return ring.first;
     }
     return nullptr;
@@ -103,12 +104,12 @@ const Sprite* find_ring(std::string_view name) {
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: formation_icon SPRITE SIZE FILE.png\n");
-        return 2;
+        return host::EXIT_BAD_USAGE;
     }
-    const Sprite* frame = find_ring(argv[1]);
+    const game::Sprite* frame = find_ring(argv[1]);
     if (frame == nullptr) {
         std::fprintf(stderr, "formation_icon: no sprite named \"%s\"\n", argv[1]);
-        return 2;
+        return host::EXIT_BAD_USAGE;
     }
     const std::string_view size_text = argv[2];
     int size = 0;
@@ -118,11 +119,11 @@ int main(int argc, char** argv) {
         size > LARGEST_SIZE) {
         std::fprintf(stderr, "formation_icon: \"%s\" is not a size from 1 to %d\n", argv[2],
                      LARGEST_SIZE);
-        return 2;
+        return host::EXIT_BAD_USAGE;
     }
     if (!write_rgba_png(argv[3], size, draw_icon(*frame, size))) {
         std::fprintf(stderr, "formation_icon: cannot write %s\n", argv[3]);
-        return 1;
+        return host::EXIT_OUTPUT_FAILED;
     }
-    return 0;
+    return host::EXIT_OK;
 }

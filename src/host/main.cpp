@@ -14,16 +14,17 @@
 int main(int argc, char** argv) {
     host::ParsedCommandLine command = host::parse_command_line(argc, argv);
     if (!command.options) {
-        std::fputs(command.text.c_str(), command.exit_status == 0 ? stdout : stderr);
-        std::fputc('\n', command.exit_status == 0 ? stdout : stderr);
+        std::FILE* out = command.exit_status == host::EXIT_OK ? stdout : stderr;
+        std::fputs(command.text.c_str(), out);
+        std::fputc('\n', out);
         return command.exit_status;
     }
     host::Options& options = *command.options;
     std::string error;
     if (!options.write_config_path.empty()) {
-        if (host::write_default_settings(options.write_config_path, error)) return 0;
+        if (host::write_default_settings(options.write_config_path, error)) return host::EXIT_OK;
         host::report(error);
-        return 1;
+        return host::EXIT_OUTPUT_FAILED;
     }
     // A headless run reads only the settings file its command line names, and only to check it.
     std::optional<std::string> settings_path;

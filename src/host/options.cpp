@@ -304,7 +304,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         result.text = app.help();
-        result.exit_status = 0;
+        result.exit_status = EXIT_OK;
         return result;
     } catch (const CLI::CallForVersion&) {
         result.text = version_text();

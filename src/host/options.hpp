@@ -69,6 +69,9 @@ void apply_settings(const Settings& settings, Options& options);
 // "formation 1.0.0": what --version prints; the number comes from the build's project version.
 std::string version_text();
 
-constexpr int EXIT_BAD_USAGE = 2;
+// The program's exit statuses.
+constexpr int EXIT_OK = 0;             // the run ended: a restart, --ticks, the window closed
+constexpr int EXIT_OUTPUT_FAILED = 1;  // an output could not be written, or the machine failed
+constexpr int EXIT_BAD_USAGE = 2;      // a bad option or input line, or no display
 
 }  // namespace host

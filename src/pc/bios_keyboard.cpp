@@ -331,9 +331,10 @@ uint8_t shift_flags() {
     return flags;
 }
 
-int buffered_keys(uint16_t* keys, int capacity) {
+int buffered_keys(std::span<uint16_t> keys) {
     int count = 0;
-    for (int at = head; at != tail && count < capacity; at = (at + 1) % BUFFER_SLOTS) {
+    for (int at = head; at != tail && count < static_cast<int>(keys.size());
+         at = (at + 1) % BUFFER_SLOTS) {
         keys[count++] = buffer[at];
     }
     return count;

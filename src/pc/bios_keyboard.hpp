@@ -2,6 +2,7 @@
 // The BIOS keyboard: its interrupt 9 handler, which turns scan codes into keys (scan code << 8 |
 // character) in a 15-key buffer, and the keyboard service of interrupt 16h that hands them out.
 #include <cstdint>
+#include <span>
 
 namespace pc::bios {
 
@@ -26,6 +27,6 @@ bool key_waiting(uint16_t& key);  // AH=01h: the first key, left in the buffer
 uint16_t read_key();              // AH=00h: waits for a key and removes it
 
 uint8_t shift_flags();
-int buffered_keys(uint16_t* keys, int capacity);  // oldest first
+int buffered_keys(std::span<uint16_t> keys);  // oldest first, as many as fit; how many
 
 }  // namespace pc::bios

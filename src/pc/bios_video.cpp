@@ -21,8 +21,8 @@ constexpr uint8_t BACKGROUND_BITS = 0x1F;               // background colour and
 constexpr uint8_t PALETTE_BIT = 0x20;
 
 // The interleaved buffer: even scan lines from offset 0, odd ones from 0x2000, 80 bytes a line.
-constexpr uint16_t ODD_BANK = 0x2000;
-constexpr uint16_t LINE_BYTES = 80;
+constexpr uint16_t ODD_BANK = VIDEO_ODD_BANK;
+constexpr uint16_t LINE_BYTES = VIDEO_BYTES_PER_LINE;
 constexpr uint16_t BANK_BYTES = 8000;                     // 100 lines
 constexpr uint16_t TEXT_ROW_BANK_BYTES = 4 * LINE_BYTES;  // a text row's 4 lines in one bank
 constexpr uint8_t CELL_BYTES = 2;                         // 8 pixels of 2 bits
@@ -56,15 +56,15 @@ void draw_character(uint8_t character, uint8_t colour) {
         const uint16_t offset =
             static_cast<uint16_t>(top + (line / 2) * LINE_BYTES + (line % 2 ? ODD_BANK : 0));
         const uint16_t pixels = spread(glyph[line], colour & 3);
-        uint8_t& left = cga::byte_at(offset);
-        uint8_t& right = cga::byte_at(static_cast<uint16_t>(offset + 1));
+        const auto next = static_cast<uint16_t>(offset + 1);
+        auto left = static_cast<uint8_t>(pixels >> 8);
+        auto right = static_cast<uint8_t>(pixels);
         if (colour & XOR_COLOUR) {
-            left ^= static_cast<uint8_t>(pixels >> 8);
-            right ^= static_cast<uint8_t>(pixels);
-        } else {
-            left = static_cast<uint8_t>(pixels >> 8);
-            right = static_cast<uint8_t>(pixels);
+            left ^= cga::read_byte(offset);
+            right ^= cga::read_byte(next);
         }
+        cga::write_byte(offset, left);
+        cga::write_byte(next, right);
     }
 }
 

@@ -6,14 +6,15 @@
 #include <cstdint>
 
 #include "pc/clock.hpp"
+#include "pc/video_buffer.hpp"
 
 namespace pc::cga {
 
 constexpr uint16_t MODE_CONTROL_PORT = 0x3D8;
 constexpr uint16_t COLOUR_SELECT_PORT = 0x3D9;
 constexpr uint16_t STATUS_PORT = 0x3DA;
-constexpr uint32_t MEMORY_BYTES = 16'384;
-constexpr uint16_t MEMORY_MASK = 0x3FFF;
+constexpr uint32_t MEMORY_BYTES = VIDEO_BYTES;
+constexpr uint16_t MEMORY_MASK = VIDEO_OFFSET_MASK;
 
 constexpr uint8_t STATUS_DISPLAY_INACTIVE = 0x01;  // the beam is outside the displayed area
 constexpr uint8_t STATUS_VERTICAL_RETRACE = 0x08;
@@ -37,13 +38,17 @@ inline uint32_t changes = 0;
 }  // namespace state
 
 void reset();
-uint8_t* memory();
-// Offset taken modulo 16 KB; marks the screen changed.
-inline uint8_t& byte_at(uint16_t offset) {
-    ++state::changes;
+uint8_t* memory();  // for bulk writes, which touch() after
+// Offsets taken modulo 16 KB. A read leaves the generation alone; a write moves it on. Inline
+// for the game's many accesses.
+inline uint8_t read_byte(uint16_t offset) {
     return state::video[offset & MEMORY_MASK];
 }
-void touch();  // video memory or a register may have changed
+inline void write_byte(uint16_t offset, uint8_t value) {
+    state::video[offset & MEMORY_MASK] = value;
+    ++state::changes;
+}
+void touch();  // video memory or a register was written
 uint32_t generation();
 
 // The status port's bits, from where the beam is at this cycle.

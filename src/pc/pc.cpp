@@ -97,8 +97,8 @@ BiosCursor bios_cursor() {
     return BiosCursor{bios::cursor_row(), bios::cursor_column()};
 }
 
-int bios_key_buffer(uint16_t* keys, int capacity) {
-    return bios::buffered_keys(keys, capacity);
+int bios_key_buffer(std::span<uint16_t> keys) {
+    return bios::buffered_keys(keys);
 }
 
 uint8_t bios_video_mode() {

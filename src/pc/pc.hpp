@@ -2,8 +2,10 @@
 // The PC as its owner sees it: power it on, give it a host, press its keys, look at its screen
 // and listen to its speaker. The game reaches the same machine through src/game/machine.
 #include <cstdint>
+#include <span>
 
 #include "pc/host_port.hpp"
+#include "pc/video_buffer.hpp"
 
 namespace pc {
 
@@ -53,10 +55,13 @@ void release_all_keys();  // the window lost focus: nothing stays held
 constexpr PcKey KEY_PAUSE{0x45, true};
 
 // ---- What the host shows ----------------------------------------------------------------------
-const uint8_t* video_memory();  // the 16,384 bytes
+// The buffer's size and its scan lines' offsets are video_buffer.hpp's (VIDEO_BYTES,
+// scan_line_offset).
+const uint8_t* video_memory();  // the VIDEO_BYTES bytes
 uint8_t cga_mode_control();     // port 0x3D8
 uint8_t cga_colour_select();    // port 0x3D9
-uint32_t video_generation();    // changes whenever video memory or a CGA register is written
+uint32_t video_generation();    // counts writes to video memory and the CGA's registers; reads
+                                // leave it alone
 
 // ---- What the host hears ----------------------------------------------------------------------
 struct SpeakerState {
@@ -78,8 +83,9 @@ struct BiosCursor {
     uint8_t column;
 };
 BiosCursor bios_cursor();
-// The keys waiting in the BIOS buffer, oldest first (scan code << 8 | character); returns how many.
-int bios_key_buffer(uint16_t* keys, int capacity);
+// The keys waiting in the BIOS buffer, oldest first (scan code << 8 | character), as many as
+// `keys` holds; returns how many it wrote.
+int bios_key_buffer(std::span<uint16_t> keys);
 uint8_t bios_video_mode();
 
 // ---- What soak tests and fuzzers watch --------------------------------------------------------

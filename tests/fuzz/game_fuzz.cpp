@@ -16,8 +16,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "game/frame/game_state.hpp"
-#include "host/run/runner.hpp"
+#include "game/state/game_state.hpp"
+#include "host/run/boot.hpp"
+#include "host/run/run_control.hpp"
 #include "invariants.hpp"
 #include "pc/pc.hpp"
 
@@ -92,8 +93,8 @@ uint64_t passes = 0;
 
 [[noreturn]] void report(const soak::Violation& v) {
     std::fprintf(stderr, "game fuzz: at tick %llu (game %d, wave %d): %s\n",
-                 static_cast<unsigned long long>(pc::ticks()), game_counter, state.wave_number,
-                 soak::describe(v).c_str());
+                 static_cast<unsigned long long>(pc::ticks()), game::run_variables.game_counter,
+                 game::game_state.wave_number, soak::describe(v).c_str());
     std::abort();
 }
 
@@ -137,9 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzHost host(std::move(events), last_tick);
     checker = soak::InvariantChecker{};
     passes = 0;
-    load_game_variables();  // the program loaded afresh, as at every run
     pc::set_pass_observer(check_pass);
-    host::run_machine(host, nullptr, host::start_count_for_seed(seed));
+    host::boot_and_run(host, nullptr, host::start_count_for_seed(seed));
     pc::set_pass_observer(nullptr);
     if (auto v = checker.check_video()) report(*v);
     // FORMATION_FUZZ_VERBOSE=1: how far each input got, to see what a corpus reaches.
@@ -147,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (verbose) {
         std::fprintf(stderr, "game fuzz: %llu ticks, %llu passes, %d games, wave %d, score %d\n",
                      static_cast<unsigned long long>(pc::ticks()),
-                     static_cast<unsigned long long>(passes), game_counter, state.wave_number,
-                     state.score * 5);
+                     static_cast<unsigned long long>(passes), game::run_variables.game_counter,
+                     game::game_state.wave_number, game::game_state.score * 5);
     }
     return 0;
 }

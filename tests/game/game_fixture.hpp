@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
-#include "game/frame/game_state.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/tick.hpp"
+#include "game/state/game_state.hpp"
 #include "pc/pc.hpp"
+
+namespace game {
 
 class GameTest : public ::testing::Test {
   protected:
@@ -21,7 +23,7 @@ class GameTest : public ::testing::Test {
 // interrupts on.
 inline void install_tick_handler() {
     machine::disable_interrupts();
-    previous_timer_vector = machine::get_vector(8);
+    run_variables.previous_timer_vector = machine::get_vector(8);
     machine::set_vector(8, tick_handler);
     machine::out(0x43, 0x36);
     machine::out(0x40, TICK_DIVISOR & 0xFF);
@@ -29,9 +31,12 @@ inline void install_tick_handler() {
     machine::enable_interrupts();
 }
 
-// The PC layer's placeholder never ticks; against it the tests that need ticks skip themselves.
+// Runs the clock to the next tick boundary; whether a tick came. The tests that count on the
+// game's tick handler assert it first, so that a broken tick fails them at the cause.
 inline bool ticks_run() {
     const uint64_t before = pc::ticks();
     pc::advance_to_next_tick();
     return pc::ticks() != before;
 }
+
+}  // namespace game

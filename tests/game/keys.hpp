@@ -4,6 +4,8 @@
 
 #include "pc/pc.hpp"
 
+namespace game {
+
 namespace keys {
 constexpr pc::PcKey ESC{0x01, false};
 constexpr pc::PcKey BACKSPACE{0x0E, false};
@@ -35,3 +37,5 @@ constexpr pc::PcKey letter(char c) {
     return {SCANS[c - 'A'], false};
 }
 }  // namespace keys
+
+}  // namespace game

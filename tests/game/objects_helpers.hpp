@@ -8,6 +8,8 @@
 #include "game/display/sprite.hpp"
 #include "game/play/objects.hpp"
 
+namespace game {
+
 // Every byte non-zero, so that any line or byte of a frame built on it is sensed whatever the
 // catalogue's art.
 inline constexpr uint8_t SOLID_PIXELS[16 * 6] = {
@@ -21,7 +23,7 @@ inline constexpr uint8_t SOLID_PIXELS[16 * 6] = {
 inline const Sprite SOLID_BLOCK{&SOLID_BLOCK, 16, 6, SOLID_PIXELS};  // the size of most objects
 
 inline GameObject& slot(int s) {
-    return object_table[s];
+    return run_variables.object_table[s];
 }
 
 // A record in play at (row, column) with that frame, as contacts find it; nothing is drawn.
@@ -36,7 +38,7 @@ inline GameObject& put_object(GameObject& object, const Sprite* frame, unsigned 
 }
 inline GameObject& put_object(uint8_t slot, const Sprite* frame, unsigned row, unsigned column,
                               uint8_t flags = OBJ_ACTIVE) {
-    return put_object(object_table[slot], frame, row, column, flags);
+    return put_object(run_variables.object_table[slot], frame, row, column, flags);
 }
 
 // The same, and its frame drawn there, as the object's own code leaves it.
@@ -46,3 +48,5 @@ inline GameObject& put_drawn(GameObject& object, const Sprite* frame, unsigned r
     draw_sprite(frame, object.screen_offset);
     return object;
 }
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "pc/host_port.hpp"
 #include "pc/pc.hpp"
 
+namespace game {
+
 // Attached to the PC for as long as it lives.
 class ScriptHost : public pc::HostPort {
   public:
@@ -102,3 +104,5 @@ class InstalledGameTest : public GameTest {
 
     ScriptHost host;  // attached from the fixture's start
 };
+
+}  // namespace game

@@ -18,9 +18,10 @@ WRITABLE = (".data", ".bss", ".data.rel", ".data.rel.local", ".tdata", ".tbss")
 
 # Variables the dump shows as a group of their own, by the key it shows them under.
 GROUPS = {
-    "state": "state",
-    "object_table": "objects",
-    "skill": "skill",
+    "game_state": "state",
+    # The run's variables are one record, shown as the listed run variables (dump_coverage_test
+    # holds the list to the view), the skill, the objects and the intro's sparkles.
+    "run_variables": "variables",
     "sparkle_table": "intro.sparkle_table",
     "twinkle_cursor": "intro.twinkle_cursor",
 }
@@ -47,8 +48,8 @@ def writable_symbols(objdump, library):
 def main():
     objdump, library, binary = sys.argv[1:4]
     symbols = writable_symbols(objdump, library)
-    if "state" not in symbols:
-        print(f"FAILED: no 'state' among the writable symbols of {library}: {sorted(symbols)}")
+    if "game_state" not in symbols:
+        print(f"FAILED: no 'game_state' among the writable symbols of {library}: {sorted(symbols)}")
         return 1
     with tempfile.TemporaryDirectory() as tmp:
         dump_path = os.path.join(tmp, "dump.json")

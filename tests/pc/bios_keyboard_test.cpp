@@ -33,7 +33,7 @@ class BiosKeyboardTest : public PcTest {
     }
     static std::vector<uint16_t> buffered() {
         uint16_t keys[16];
-        const int count = pc::bios_key_buffer(keys, 16);
+        const int count = pc::bios_key_buffer(keys);
         return std::vector<uint16_t>(keys, keys + count);
     }
     static void drain() {

@@ -46,7 +46,7 @@ TEST_F(BiosVideoTest, SetModeClearsTheBufferAndSetsTheRegisters) {
     };
     constexpr Case kCases[] = {{4, 0x2A}, {5, 0x2E}};
     for (auto c : kCases) {
-        pc::cga::byte_at(0x1234) = 0x55;
+        pc::cga::write_byte(0x1234, 0x55);
         pc::bios::set_cursor(7, 9);
         pc::bios::set_background(1);
         pc::bios::set_mode(c.mode);
@@ -60,7 +60,7 @@ TEST_F(BiosVideoTest, SetModeClearsTheBufferAndSetsTheRegisters) {
 }
 
 TEST_F(BiosVideoTest, TeletypeDrawsTheGlyphInBothBanksInItsColour) {
-    pc::cga::byte_at(3 * 320 + 5 * 2) = 0xFF;  // what lay in the cell goes
+    pc::cga::write_byte(3 * 320 + 5 * 2, 0xFF);  // what lay in the cell goes
     pc::bios::set_cursor(3, 5);
     pc::bios::teletype('A', 2);
     expect_cell(3 * 320 + 5 * 2, 'A', 2);
@@ -127,8 +127,8 @@ TEST_F(BiosVideoTest, LineFeedOnRow24ScrollsUpOneTextRow) {
     pc::bios::teletype('M', 2);
     pc::bios::set_cursor(24, 3);
     pc::bios::teletype('W', 1);
-    pc::cga::byte_at(7999) = 0x77;  // last byte of row 24's even lines
-    pc::cga::byte_at(8000) = 0x99;  // the undisplayed end of the bank stays
+    pc::cga::write_byte(7999, 0x77);  // last byte of row 24's even lines
+    pc::cga::write_byte(8000, 0x99);  // the undisplayed end of the bank stays
     pc::bios::set_cursor(24, 4);
     pc::bios::teletype('\n', 1);
     EXPECT_EQ(cursor().row, 24);

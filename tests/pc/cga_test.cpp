@@ -44,11 +44,28 @@ TEST_F(CgaTest, PollingTheStatusPortFindsTheRetraceWithinAFrame) {
 
 TEST_F(CgaTest, BufferIsMirroredAndWritesChangeTheGeneration) {
     const uint32_t before = pc::video_generation();
-    pc::cga::byte_at(0x4005) = 0xAB;
+    EXPECT_EQ(pc::cga::read_byte(0x4005), 0);
+    EXPECT_EQ(pc::video_generation(), before);  // a read is no change
+    pc::cga::write_byte(0x4005, 0xAB);
     EXPECT_EQ(pc::video_memory()[0x0005], 0xAB);
     EXPECT_NE(pc::video_generation(), before);
     const uint32_t after_write = pc::video_generation();
     pc::ports::out(0x3D9, 0x12);
     EXPECT_NE(pc::video_generation(), after_write);
     EXPECT_EQ(pc::cga_colour_select(), 0x12);
+}
+
+TEST(VideoBuffer, ScanLinesInterleaveInTwoBanks) {
+    struct Case {
+        uint16_t line;
+        uint16_t offset;
+    };
+    constexpr Case kLines[] = {
+        {0, 0x0000},      {1, 0x2000},    {2, 80},
+        {3, 0x2000 + 80}, {198, 99 * 80}, {199, 0x2000 + 99 * 80},
+    };
+    for (auto c : kLines) EXPECT_EQ(pc::scan_line_offset(c.line), c.offset) << c.line;
+    // The last line's last byte lies inside the buffer, with the odd bank's undisplayed tail after.
+    EXPECT_LT(pc::scan_line_offset(pc::VIDEO_LINES - 1) + pc::VIDEO_BYTES_PER_LINE,
+              pc::VIDEO_BYTES);
 }

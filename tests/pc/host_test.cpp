@@ -48,7 +48,7 @@ TEST_F(HostTest, KeyPressedDuringThePumpReachesTheBufferAtThatTick) {
     host.press_at_tick = 2;
     pc::advance(1310 * 2);
     uint16_t keys[4];
-    ASSERT_EQ(pc::bios_key_buffer(keys, 4), 1);
+    ASSERT_EQ(pc::bios_key_buffer(keys), 1);
     EXPECT_EQ(keys[0], 0x1E61);
 }
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "game/assets/sprites.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/play/formation.hpp"
 #include "game/play/objects.hpp"
 #include "game/play/saucer.hpp"
 #include "game/play/ship.hpp"
+#include "game/state/game_state.hpp"
 #include "pc/pc.hpp"
 
 namespace soak {
@@ -16,7 +16,7 @@ namespace {
 
 constexpr int SCREEN_ROWS = 200;
 constexpr int SCREEN_COLUMNS = 80;
-constexpr int INVADER_SLOT_END = SLOT_FIRST_INVADER + INVADER_COUNT;
+constexpr int INVADER_SLOT_END = game::SLOT_FIRST_INVADER + game::INVADER_COUNT;
 constexpr int FORMATION_COLUMNS = 9;
 constexpr int FORMATION_ROWS = 5;
 
@@ -24,9 +24,9 @@ constexpr int FORMATION_ROWS = 5;
 constexpr int INVADER_MIN_ROW = 36;     // the top row at set-up; the march never climbs
 constexpr int INVADER_MAX_COLUMN = 73;  // the right edge turns the march
 constexpr int MISSILE_MIN_COLUMN = 3;   // launched 3 columns right of the ship's edge
-constexpr int MISSILE_MAX_COLUMN = SHIP_MAX_COLUMN + 3;
+constexpr int MISSILE_MAX_COLUMN = game::SHIP_MAX_COLUMN + 3;
 constexpr int MISSILE_MIN_ROW = 18;  // removed on reaching it
-constexpr int MISSILE_MAX_ROW = SHIP_MAX_ROW - 10;
+constexpr int MISSILE_MAX_ROW = game::SHIP_MAX_ROW - 10;
 constexpr int BOMB_MIN_ROW = INVADER_MIN_ROW + 16;  // dropped just under an invader
 constexpr int SHIELD_ROW = 160;
 constexpr int SHIELD_FIRST_COLUMN = 12;
@@ -38,67 +38,68 @@ const char* kind_name(uint8_t kind) {
     return kind < 7 ? names[kind] : "?";
 }
 
-int expected_offset(const GameObject& object) {
+int expected_offset(const game::GameObject& object) {
     return (object.row & 1 ? 0x2000 : 0) + object.row / 2 * 80 + object.column;
 }
 
-bool in_ring(const Sprite* frame, const Sprite* first, int frames) {
+bool in_ring(const game::Sprite* frame, const game::Sprite* first, int frames) {
     for (int i = 0; i < frames; ++i) {
         if (frame == &first[i]) return true;
     }
     return false;
 }
 
-const Sprite* invader_ring(int slot) {
-    static const Sprite* const rings[FORMATION_ROWS] = {
-        SPR_INVADER_ROW1, SPR_INVADER_ROW2, SPR_INVADER_ROW3, SPR_INVADER_ROW4, SPR_INVADER_ROW5};
-    return rings[(slot - SLOT_FIRST_INVADER) / FORMATION_COLUMNS];
+const game::Sprite* invader_ring(int slot) {
+    static const game::Sprite* const rings[FORMATION_ROWS] = {
+        game::SPR_INVADER_ROW1, game::SPR_INVADER_ROW2, game::SPR_INVADER_ROW3,
+        game::SPR_INVADER_ROW4, game::SPR_INVADER_ROW5};
+    return rings[(slot - game::SLOT_FIRST_INVADER) / FORMATION_COLUMNS];
 }
 
 // The frames a record of its kind may show, and the flags it may carry.
-bool frame_allowed(int slot, const GameObject& object) {
-    const Sprite* f = object.frame;
+bool frame_allowed(int slot, const game::GameObject& object) {
+    const game::Sprite* f = object.frame;
     switch (object.kind) {
-        case KIND_SHIP:
-            return in_ring(f, SPR_SHIP, 2);
-        case KIND_MISSILE:
-            return in_ring(f, SPR_MISSILE, 2);
-        case KIND_INVADER:
-            return in_ring(f, invader_ring(slot), 2) || in_ring(f, SPR_EXPLOSION, 2);
-        case KIND_BOMB:
-            return in_ring(f, SPR_BOMB, 2);
-        case KIND_SAUCER:
-            return in_ring(f, SPR_SAUCER_A, 2) || in_ring(f, SPR_SAUCER_B, 2) ||
-                   in_ring(f, SPR_EXPLOSION, 2);
-        case KIND_SHIELD:
-            return f == SPR_SHIELD;
+        case game::KIND_SHIP:
+            return in_ring(f, game::SPR_SHIP, 2);
+        case game::KIND_MISSILE:
+            return in_ring(f, game::SPR_MISSILE, 2);
+        case game::KIND_INVADER:
+            return in_ring(f, invader_ring(slot), 2) || in_ring(f, game::SPR_EXPLOSION, 2);
+        case game::KIND_BOMB:
+            return in_ring(f, game::SPR_BOMB, 2);
+        case game::KIND_SAUCER:
+            return in_ring(f, game::SPR_SAUCER_A, 2) || in_ring(f, game::SPR_SAUCER_B, 2) ||
+                   in_ring(f, game::SPR_EXPLOSION, 2);
+        case game::KIND_SHIELD:
+            return f == game::SPR_SHIELD;
         default:
             return false;
     }
 }
 
-bool flags_allowed(const GameObject& object) {
+bool flags_allowed(const game::GameObject& object) {
     const uint8_t f = object.flags;
     switch (object.kind) {
-        case KIND_SHIP:
-            return f == 0 || f == OBJ_ACTIVE || f == (OBJ_ACTIVE | OBJ_DYING);
-        case KIND_INVADER:
-            return (f & ~(OBJ_ACTIVE | OBJ_DYING | OBJ_CAN_FIRE)) == 0 &&
-                   (f == 0 || (f & OBJ_ACTIVE));
-        case KIND_SAUCER:
-            return f == 0 || f == OBJ_ACTIVE || f == OBJ_DYING;
+        case game::KIND_SHIP:
+            return f == 0 || f == game::OBJ_ACTIVE || f == (game::OBJ_ACTIVE | game::OBJ_DYING);
+        case game::KIND_INVADER:
+            return (f & ~(game::OBJ_ACTIVE | game::OBJ_DYING | game::OBJ_CAN_FIRE)) == 0 &&
+                   (f == 0 || (f & game::OBJ_ACTIVE));
+        case game::KIND_SAUCER:
+            return f == 0 || f == game::OBJ_ACTIVE || f == game::OBJ_DYING;
         default:
-            return f == 0 || f == OBJ_ACTIVE;  // missile, bombs, shields
+            return f == 0 || f == game::OBJ_ACTIVE;  // missile, bombs, shields
     }
 }
 
 uint8_t expected_kind(int slot) {
-    if (slot == SLOT_SHIP) return KIND_SHIP;
-    if (slot == SLOT_MISSILE) return KIND_MISSILE;
-    if (slot < INVADER_SLOT_END) return KIND_INVADER;
-    if (slot < SLOT_SAUCER) return KIND_BOMB;
-    if (slot == SLOT_SAUCER) return KIND_SAUCER;
-    return KIND_SHIELD;
+    if (slot == game::SLOT_SHIP) return game::KIND_SHIP;
+    if (slot == game::SLOT_MISSILE) return game::KIND_MISSILE;
+    if (slot < INVADER_SLOT_END) return game::KIND_INVADER;
+    if (slot < game::SLOT_SAUCER) return game::KIND_BOMB;
+    if (slot == game::SLOT_SAUCER) return game::KIND_SAUCER;
+    return game::KIND_SHIELD;
 }
 
 struct Bounds {
@@ -107,22 +108,23 @@ struct Bounds {
 
 // The place a record in play may have, by kind: the screen with its frame, and the limits its
 // own part keeps.
-Bounds bounds_of(int slot, const GameObject& object) {
+Bounds bounds_of(int slot, const game::GameObject& object) {
     const int last_row = SCREEN_ROWS - object.frame->rows;
     const int last_column = SCREEN_COLUMNS - object.frame->width;
     switch (object.kind) {
-        case KIND_SHIP:
-            return {SHIP_MIN_ROW, SHIP_MAX_ROW, 0, SHIP_MAX_COLUMN};
-        case KIND_MISSILE:
+        case game::KIND_SHIP:
+            return {game::SHIP_MIN_ROW, game::SHIP_MAX_ROW, 0, game::SHIP_MAX_COLUMN};
+        case game::KIND_MISSILE:
             return {MISSILE_MIN_ROW, MISSILE_MAX_ROW, MISSILE_MIN_COLUMN, MISSILE_MAX_COLUMN};
-        case KIND_INVADER:
-            return {INVADER_MIN_ROW, LANDING_ROW, 0, INVADER_MAX_COLUMN};
-        case KIND_BOMB:
+        case game::KIND_INVADER:
+            return {INVADER_MIN_ROW, game::LANDING_ROW, 0, INVADER_MAX_COLUMN};
+        case game::KIND_BOMB:
             return {BOMB_MIN_ROW, last_row, 0, last_column};
-        case KIND_SAUCER:
-            return {SAUCER_ROW, SAUCER_ROW, 0, SHIP_MAX_COLUMN};
+        case game::KIND_SAUCER:
+            return {game::SAUCER_ROW, game::SAUCER_ROW, 0, game::SHIP_MAX_COLUMN};
         default: {
-            const int column = SHIELD_FIRST_COLUMN + SHIELD_SPACING * (slot - SLOT_FIRST_SHIELD);
+            const int column =
+                SHIELD_FIRST_COLUMN + SHIELD_SPACING * (slot - game::SLOT_FIRST_SHIELD);
             return {SHIELD_ROW, SHIELD_ROW, column, column};
         }
     }
@@ -149,7 +151,7 @@ std::string describe(const Violation& v) {
 }
 
 std::string describe_record(int slot) {
-    const GameObject& o = object_table[slot];
+    const game::GameObject& o = game::run_variables.object_table[slot];
     int frame_number = 0;
     const char* frame = o.frame ? sprite_name(o.frame, &frame_number) : "none";
     return format(
@@ -167,8 +169,8 @@ std::optional<Violation> InvariantChecker::check_video() const {
 }
 
 std::optional<Violation> InvariantChecker::check_records() const {
-    for (int slot = 0; slot < OBJECT_COUNT; ++slot) {
-        const GameObject& o = object_table[slot];
+    for (int slot = 0; slot < game::OBJECT_COUNT; ++slot) {
+        const game::GameObject& o = game::run_variables.object_table[slot];
         if (o.kind != expected_kind(slot))
             return violation("kind", slot, "the slot's kind changed");
         if (!flags_allowed(o)) return violation("flags", slot, "flags its kind never carries");
@@ -196,52 +198,54 @@ std::optional<Violation> InvariantChecker::check_records() const {
 
 std::optional<Violation> InvariantChecker::check_counts() const {
     int bombs = 0;
-    for (int slot = SLOT_FIRST_BOMB; slot < SLOT_FIRST_BOMB + MAX_BOMBS; ++slot) {
-        if (object_table[slot].flags & OBJ_ACTIVE) ++bombs;
+    for (int slot = game::SLOT_FIRST_BOMB; slot < game::SLOT_FIRST_BOMB + game::MAX_BOMBS; ++slot) {
+        if (game::run_variables.object_table[slot].flags & game::OBJ_ACTIVE) ++bombs;
     }
-    if (bombs != state.bombs_in_flight) {
+    if (bombs != game::game_state.bombs_in_flight) {
         return violation("bombs_in_flight", -1,
                          format("bombs_in_flight is %d but %d bomb records are active",
-                                state.bombs_in_flight, bombs));
+                                game::game_state.bombs_in_flight, bombs));
     }
-    if (state.wave_number == 0) return std::nullopt;  // the records still hold an earlier game
+    if (game::game_state.wave_number == 0)
+        return std::nullopt;  // the records still hold an earlier game
     int invaders = 0;
-    for (int slot = SLOT_FIRST_INVADER; slot < INVADER_SLOT_END; ++slot) {
-        if (object_table[slot].flags != 0) ++invaders;
+    for (int slot = game::SLOT_FIRST_INVADER; slot < INVADER_SLOT_END; ++slot) {
+        if (game::run_variables.object_table[slot].flags != 0) ++invaders;
     }
-    if (invaders != state.invaders_left) {
+    if (invaders != game::game_state.invaders_left) {
         return violation("invaders_left", -1,
                          format("invaders_left is %d but %d invader records are not freed",
-                                state.invaders_left, invaders));
+                                game::game_state.invaders_left, invaders));
     }
     return std::nullopt;
 }
 
 std::optional<Violation> InvariantChecker::check_queue() {
-    if (state.wave_number == 0) {
+    if (game::game_state.wave_number == 0) {
         known_ = false;
         return std::nullopt;
     }
-    const ExplosionQueue& q = state.explosion_queue;
+    const game::ExplosionQueue& q = game::game_state.explosion_queue;
     std::array<uint8_t, 45> queue{};
     int length = 0;
-    bool in_queue[OBJECT_COUNT] = {};
+    bool in_queue[game::OBJECT_COUNT] = {};
     if ((q.head == 0) != (q.tail == 0)) {
         return violation("explosion_queue", -1, format("head %d but tail %d", q.head, q.tail));
     }
     for (int slot = q.head; slot != 0;) {
-        if (slot < SLOT_FIRST_INVADER || slot >= INVADER_SLOT_END) {
+        if (slot < game::SLOT_FIRST_INVADER || slot >= INVADER_SLOT_END) {
             return violation("explosion_queue", -1,
                              format("the chain reaches slot %d, not an invader", slot));
         }
         if (in_queue[slot]) return violation("explosion_queue", slot, "the chain has a cycle");
-        const GameObject& o = object_table[slot];
-        if ((o.flags & (OBJ_ACTIVE | OBJ_DYING)) != (OBJ_ACTIVE | OBJ_DYING)) {
+        const game::GameObject& o = game::run_variables.object_table[slot];
+        if ((o.flags & (game::OBJ_ACTIVE | game::OBJ_DYING)) !=
+            (game::OBJ_ACTIVE | game::OBJ_DYING)) {
             return violation("explosion_queue", slot, "a queued invader that is not dying");
         }
         if (length > 0) {
             // Hit earlier, counted down at least as often: never further from its end.
-            const GameObject& before = object_table[queue[length - 1]];
+            const game::GameObject& before = game::run_variables.object_table[queue[length - 1]];
             const int progress_before = static_cast<int8_t>(before.steps) * 65536 + before.timer;
             const int progress = static_cast<int8_t>(o.steps) * 65536 + o.timer;
             if (progress < progress_before) {
@@ -261,15 +265,16 @@ std::optional<Violation> InvariantChecker::check_queue() {
         }
         slot = o.link;
     }
-    for (int slot = SLOT_FIRST_INVADER; slot < INVADER_SLOT_END; ++slot) {
-        if ((object_table[slot].flags & OBJ_DYING) && !in_queue[slot]) {
+    for (int slot = game::SLOT_FIRST_INVADER; slot < INVADER_SLOT_END; ++slot) {
+        if ((game::run_variables.object_table[slot].flags & game::OBJ_DYING) && !in_queue[slot]) {
             return violation("explosion_queue", slot, "a dying invader missing from the queue");
         }
     }
 
     // Against the previous pass of the same wave: at most the head finished, and every
     // invader behind the old tail is one hit since, so the order of the queue is that of the hits.
-    const bool same_wave = known_ && game_ == game_counter && wave_ == state.wave_number;
+    const bool same_wave = known_ && game_ == game::run_variables.game_counter &&
+                           wave_ == game::game_state.wave_number;
     if (same_wave) {
         const auto rest_leads = [&](int drop) {
             return queue_length_ - drop <= length &&
@@ -282,13 +287,13 @@ std::optional<Violation> InvariantChecker::check_queue() {
                 "explosion_queue", -1,
                 format("%d invaders left the queue in one pass, or not from its head", drop));
         }
-        if (state.invaders_left != invaders_left_ - drop) {
+        if (game::game_state.invaders_left != invaders_left_ - drop) {
             return violation("invaders_left", -1,
                              format("went from %d to %d while %d explosions ended", invaders_left_,
-                                    state.invaders_left, drop));
+                                    game::game_state.invaders_left, drop));
         }
         for (int i = queue_length_ - drop; i < length; ++i) {
-            const GameObject& o = object_table[queue[i]];
+            const game::GameObject& o = game::run_variables.object_table[queue[i]];
             if (o.steps != 7 || o.timer < 54) {
                 return violation("explosion_queue", queue[i],
                                  "joined the queue this pass, but not at the start of its "
@@ -297,25 +302,25 @@ std::optional<Violation> InvariantChecker::check_queue() {
         }
     }
     known_ = true;
-    game_ = game_counter;
-    wave_ = state.wave_number;
-    invaders_left_ = state.invaders_left;
+    game_ = game::run_variables.game_counter;
+    wave_ = game::game_state.wave_number;
+    invaders_left_ = game::game_state.invaders_left;
     queue_ = queue;
     queue_length_ = length;
     return std::nullopt;
 }
 
 std::optional<Violation> InvariantChecker::check_bomb_droppers() const {
-    if (state.wave_number == 0) return std::nullopt;
+    if (game::game_state.wave_number == 0) return std::nullopt;
     for (int column = 0; column < FORMATION_COLUMNS; ++column) {
         int lowest = -1;
         for (int row = FORMATION_ROWS - 1; row >= 0 && lowest < 0; --row) {
-            const int slot = SLOT_FIRST_INVADER + row * FORMATION_COLUMNS + column;
-            if (object_table[slot].flags & OBJ_ACTIVE) lowest = slot;
+            const int slot = game::SLOT_FIRST_INVADER + row * FORMATION_COLUMNS + column;
+            if (game::run_variables.object_table[slot].flags & game::OBJ_ACTIVE) lowest = slot;
         }
         for (int row = 0; row < FORMATION_ROWS; ++row) {
-            const int slot = SLOT_FIRST_INVADER + row * FORMATION_COLUMNS + column;
-            const bool can_fire = object_table[slot].flags & OBJ_CAN_FIRE;
+            const int slot = game::SLOT_FIRST_INVADER + row * FORMATION_COLUMNS + column;
+            const bool can_fire = game::run_variables.object_table[slot].flags & game::OBJ_CAN_FIRE;
             if (can_fire != (slot == lowest)) {
                 return violation("bomb_droppers", slot,
                                  can_fire ? "may drop bombs but is not its column's lowest"

@@ -8,9 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+#include "host/run/boot.hpp"
 #include "host/run/dump.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/runner.hpp"
@@ -185,8 +186,8 @@ void Driver::plan_start() {
 }
 
 void Driver::plan_game() {
-    player_game_ = demo_mode == 0;
-    high_score_at_start_ = high_score;
+    player_game_ = game::run_variables.demo_mode == 0;
+    high_score_at_start_ = game::run_variables.high_score;
     escape_tick_ = 0;
     if (player_game_) {
         next_player_tick_ = tick_ + between(1, 200);
@@ -223,7 +224,8 @@ void Driver::plan_between_games() {
     }
 
     uint64_t t = tick_ + between(50, 500);
-    if (high_score != high_score_at_start_ && demo_mode == 0) {
+    if (game::run_variables.high_score != high_score_at_start_ &&
+        game::run_variables.demo_mode == 0) {
         // A player's new high score waits for initials; whatever is typed, Enter ends it.
         for (uint64_t n = between(0, 5); n > 0; --n) {
             tap(t, pick(typing_keys()));
@@ -288,25 +290,25 @@ void Driver::play_step() {
 void Driver::after_pass() {
     ++report_.passes;
     last_pass_tick_ = tick_;
-    if (game_counter != game_) {
-        game_ = game_counter;
+    if (game::run_variables.game_counter != game_) {
+        game_ = game::run_variables.game_counter;
         wave_ = 0;
         const int level = current_skill_level();
         ++report_.games;
         if (level > 0) ++report_.games_by_level[level - 1];
-        if (demo_mode) {
+        if (game::run_variables.demo_mode) {
             ++report_.demo_games;
             if (level > 0) ++report_.demo_games_by_level[level - 1];
         }
         between_planned_ = false;
         plan_game();
     }
-    if (state.wave_number != wave_) {
-        if (state.wave_number > wave_) ++report_.waves;
-        wave_ = state.wave_number;
+    if (game::game_state.wave_number != wave_) {
+        if (game::game_state.wave_number > wave_) ++report_.waves;
+        wave_ = game::game_state.wave_number;
         report_.highest_wave = std::max(report_.highest_wave, wave_);
     }
-    report_.best_score = std::max<uint32_t>(report_.best_score, state.score * 5u);
+    report_.best_score = std::max<uint32_t>(report_.best_score, game::game_state.score * 5u);
     if (menu_key_) {
         at(tick_ + 1, *menu_key_, false);
         menu_key_ = nullptr;
@@ -346,7 +348,7 @@ void Driver::pump_input(uint64_t tick) {
     deliver(tick);
 
     const uint64_t quiet = tick - last_pass_tick_;
-    const bool paused = state.toggled_controls & CTL_PAUSE;
+    const bool paused = game::game_state.toggled_controls & game::CTL_PAUSE;
     if (quiet < 1'000 || paused) {
         if (player_game_ && tick >= next_player_tick_) play_step();
         if (escape_tick_ != 0 && tick >= escape_tick_) {
@@ -379,15 +381,7 @@ void Driver::pump_input(uint64_t tick) {
 
 int current_skill_level() {
     for (int level = 1; level <= 5; ++level) {
-        const SkillParameters& row = SKILL_TABLE[level - 1];
-        if (skill.ships_per_game == row.ships_per_game &&
-            skill.ship_step_delay == row.ship_step_delay &&
-            skill.bomb_step_delay == row.bomb_step_delay &&
-            skill.bomb_drop_mask == row.bomb_drop_mask &&
-            skill.missile_step_delay == row.missile_step_delay &&
-            skill.formation_min_delay == row.formation_min_delay) {
-            return level;
-        }
+        if (game::run_variables.skill == game::SKILL_TABLE[level - 1]) return level;
     }
     return 0;
 }
@@ -410,13 +404,12 @@ SoakReport run_soak(const SoakOptions& options, std::ostream& log) {
         Driver driver(report, progress, rng, run_ticks, seed);
         active_driver = &driver;
         pc::set_pass_observer(observe_pass);
-        load_game_variables();  // the program loaded afresh
         ++report.power_ons;
-        const host::RunEnd end =
-            host::run_machine(driver, nullptr, host::start_count_for_seed(seed));
+        const host::BootEnd end =
+            host::boot_and_run(driver, nullptr, host::start_count_for_seed(seed));
         pc::set_pass_observer(nullptr);
         active_driver = nullptr;
-        if (end == host::RunEnd::restart) ++report.quits;
+        if (end == host::BootEnd::restart) ++report.quits;
         report.ticks += driver.ticks();
 
         if (!report.violation) {

@@ -5,7 +5,12 @@
 #include <iostream>
 #include <random>
 
+#include "host/options.hpp"
 #include "soak_driver.hpp"
+
+namespace {
+constexpr int EXIT_INVARIANT_BROKEN = 1;
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
@@ -29,7 +34,7 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        return app.exit(e) == 0 ? host::EXIT_OK : host::EXIT_BAD_USAGE;
     }
     options.seed = seed ? *seed : std::random_device{}();
     std::cout << "soak: seed " << options.seed << ", " << options.hours << " emulated hours"
@@ -39,7 +44,7 @@ int main(int argc, char** argv) {
     std::cout << "soak: " << soak::summarise(report) << std::endl;
     if (!report.violation) {
         std::cout << "soak: every invariant held" << std::endl;
-        return 0;
+        return host::EXIT_OK;
     }
     std::cerr << "soak: FAILED at tick " << report.violation_tick
               << " of the power-on with game seed " << report.violation_seed << " (game "
@@ -53,5 +58,5 @@ int main(int argc, char** argv) {
                   << " --dump out.json)";
     }
     std::cerr << std::endl;
-    return 1;
+    return EXIT_INVARIANT_BROKEN;
 }

@@ -15,8 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+#include "host/run/boot.hpp"
 #include "host/run/dump.hpp"
 
 namespace {
@@ -145,8 +146,7 @@ class GamepadTest : public ::testing::Test {
         host::Gamepads pads(control, bindings);
         EXPECT_TRUE(pads.start());
         PadHost pad_host(control, pads, actions_);
-        load_game_variables();
-        host::run_machine(pad_host, outputs.sink(), pc::DEFAULT_START_COUNT);
+        host::boot_and_run(pad_host, outputs.sink(), pc::DEFAULT_START_COUNT);
         EXPECT_TRUE(outputs.finish(control.tick(), error)) << error;
 
         Lines events;
@@ -164,7 +164,7 @@ class GamepadTest : public ::testing::Test {
         options.headless = true;
         options.input_path = path("recording.txt");
         options.dump_path = path("replayed.json");
-        load_game_variables();
+        game::load_game_variables();
         EXPECT_EQ(host::run_headless(options), 0);
         std::ifstream in(path("replayed.json"));
         return nlohmann::json::parse(in);
@@ -233,8 +233,8 @@ TEST_F(GamepadTest, TheRightShoulderStartsTheNextLevel) {
     EXPECT_EQ(recording[0], "50 down 1");
     EXPECT_EQ(recording[recording.size() - 2], "700 down 2");
     const nlohmann::json skill = host::machine_dump()["skill"];
-    EXPECT_EQ(skill["ship_step_delay"], SKILL_TABLE[1].ship_step_delay);
-    EXPECT_EQ(skill["bomb_drop_mask"], SKILL_TABLE[1].bomb_drop_mask);
+    EXPECT_EQ(skill["ship_step_delay"], game::SKILL_TABLE[1].ship_step_delay);
+    EXPECT_EQ(skill["bomb_drop_mask"], game::SKILL_TABLE[1].bomb_drop_mask);
     EXPECT_EQ(host::machine_dump()["objects"][0]["flags"], 1);  // the ship is in play
 }
 

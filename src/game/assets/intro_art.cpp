@@ -3,6 +3,8 @@
 
 #include "game/assets/sprite_art.hpp"
 
+namespace game {
+
 namespace {
 
 // G: open at the right above its inner bar.
@@ -385,3 +387,5 @@ const Sprite SPR_INTRO_CORNER[1] = {sprite_frame(SPR_INTRO_CORNER, CORNER_MOTH)}
 const TextRecord presents_record{3, 6, 16, "presents"};
 const TextRecord maker_record_1{3, 1, 9, " QUARTZ MOTH SOFTWORKS\r\n"};
 const TextRecord maker_record_2{1, 3, 10, "\n  TINKER  LANTERNS  \r\n"};
+
+}  // namespace game

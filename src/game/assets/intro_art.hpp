@@ -4,6 +4,8 @@
 #include "game/display/sprite.hpp"
 #include "game/display/text.hpp"
 
+namespace game {
+
 // Rectangles: no link and no pixels. recolour_area and erase_sprite read only their size.
 extern const Sprite RECT_INTRO_BLOCK[1];  // 42 x 54: the solid colour-3 block at (0, 13)
 extern const Sprite RECT_INTRO_INNER[1];  // 34 x 50: erased at (4, 15), leaving a frame
@@ -36,3 +38,5 @@ extern const Sprite SPR_INTRO_CORNER[1];
 extern const TextRecord presents_record;  // under the block
 extern const TextRecord maker_record_1;   // inside the frame, colour 3
 extern const TextRecord maker_record_2;   // starts with LF: one text row lower, under the bar
+
+}  // namespace game

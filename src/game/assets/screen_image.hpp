@@ -6,7 +6,9 @@
 
 #include "game/display/geometry.hpp"
 
-constexpr std::size_t SCREEN_LINES = 200;
+namespace game {
+
+constexpr std::size_t SCREEN_LINES = machine::VIDEO_LINES;
 constexpr std::size_t SCREEN_LINE_BYTES = SCREEN_LINES * BYTES_PER_LINE;      // 16,000
 constexpr std::size_t SCREEN_IMAGE_BYTES = ODD_BANK + SCREEN_LINE_BYTES / 2;  // 16,192
 
@@ -16,10 +18,12 @@ constexpr std::array<uint8_t, SCREEN_IMAGE_BYTES> screen_image(
     const std::array<uint8_t, SCREEN_LINE_BYTES>& lines) {
     std::array<uint8_t, SCREEN_IMAGE_BYTES> image{};
     for (std::size_t line = 0; line < SCREEN_LINES; ++line) {
-        const std::size_t start = (line % 2 ? ODD_BANK : 0) + line / 2 * BYTES_PER_LINE;
+        const std::size_t start = machine::scan_line_offset(static_cast<uint16_t>(line));
         for (std::size_t column = 0; column < BYTES_PER_LINE; ++column) {
             image[start + column] = lines[line * BYTES_PER_LINE + column];
         }
     }
     return image;
 }
+
+}  // namespace game

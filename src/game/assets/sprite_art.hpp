@@ -7,6 +7,8 @@
 
 #include "game/display/sprite.hpp"
 
+namespace game {
+
 namespace sprite_art_detail {
 // Not a constant expression: reaching it from sprite_art stops the compile at the bad character.
 inline void not_a_pixel_character() {}
@@ -56,3 +58,5 @@ template <std::size_t Rows, std::size_t Width>
 constexpr Sprite sprite_frame(const Sprite* link, const SpriteArt<Rows, Width>& art) {
     return {link, art.rows, art.width, art.pixels.data()};
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 
+namespace game {
+
 namespace {
 
 constexpr uint8_t MARGIN_LINES = 4;
@@ -48,3 +50,5 @@ void draw_sprite_sheet() {
         }
     }
 }
+
+}  // namespace game

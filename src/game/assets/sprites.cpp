@@ -5,6 +5,8 @@
 
 #include "game/assets/sprite_art.hpp"
 
+namespace game {
+
 namespace {
 
 // ---- Invaders, 16 rows x 6 bytes: a different creature for each row of the formation. ----------
@@ -611,3 +613,5 @@ const char* sprite_name(const Sprite* frame, int* frame_number) {
     *frame_number = 0;
     return nullptr;
 }
+
+}  // namespace game

@@ -6,6 +6,8 @@
 
 #include "game/display/sprite.hpp"
 
+namespace game {
+
 extern const Sprite SPR_INVADER_ROW1[2];  // 16 x 6
 extern const Sprite SPR_INVADER_ROW2[2];
 extern const Sprite SPR_INVADER_ROW3[2];
@@ -32,3 +34,5 @@ extern const std::array<SpriteRing, 13> SPRITE_CATALOGUE;
 // The catalogue's name for a frame (for example "SPR_SHIP") and its 1-based place in its ring;
 // nullptr and 0 for a frame outside the catalogue.
 const char* sprite_name(const Sprite* frame, int* frame_number);
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "game/assets/screen_image.hpp"
 #include "game/assets/sprite_art.hpp"
 
+namespace game {
+
 namespace {
 
 // clang-format off
@@ -218,3 +220,5 @@ constexpr char TITLE_ART[] =
 
 constinit const std::array<uint8_t, TITLE_PICTURE_BYTES> TITLE_PICTURE =
     screen_image(sprite_art<SCREEN_LINES, BYTES_PER_LINE>(TITLE_ART).pixels);
+
+}  // namespace game

@@ -4,5 +4,9 @@
 #include <array>
 #include <cstdint>
 
+namespace game {
+
 constexpr uint16_t TITLE_PICTURE_BYTES = 16'192;
 extern const std::array<uint8_t, TITLE_PICTURE_BYTES> TITLE_PICTURE;
+
+}  // namespace game

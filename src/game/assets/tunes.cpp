@@ -3,6 +3,8 @@
 
 #include <array>
 
+namespace game {
+
 namespace {
 
 constexpr Note END{0, 0};
@@ -104,3 +106,5 @@ const char* tune_name(const Note* note, int* note_index) {
     }
     return nullptr;
 }
+
+}  // namespace game

@@ -2,6 +2,8 @@
 // The tune catalogue.
 #include "game/machine/sound.hpp"
 
+namespace game {
+
 extern const SoundSequence TUNE_MISSILE_FIRED;
 extern const SoundSequence TUNE_MISSILE_STOPPED;
 extern const SoundSequence TUNE_MARCH;
@@ -20,3 +22,5 @@ extern const SoundSequence TUNE_INTRO_WIPE;
 // The catalogue's name of the tune a note belongs to (for example "TUNE_MARCH") and the note's
 // 0-based index in its list; nullptr and -1 for a note outside the catalogue.
 const char* tune_name(const Note* note, int* note_index);
+
+}  // namespace game

@@ -3,6 +3,8 @@
 
 #include "game/machine/sound.hpp"
 
+namespace game {
+
 void blink_text(const TextRecord& record, const SoundSequence& tune, uint8_t count) {
     for (unsigned phase = 1; phase <= count; ++phase) {
         if (phase % 2 == 1) {
@@ -14,3 +16,5 @@ void blink_text(const TextRecord& record, const SoundSequence& tune, uint8_t cou
         play_tune_and_wait(tune);
     }
 }
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include "game/machine/machine.hpp"
 
+namespace game {
+
 namespace {
 
 // Copies `rows` rows of `width` bytes, one scan line each, and gives the start of the line
@@ -9,7 +11,7 @@ namespace {
 ScreenOffset copy_rows(const uint8_t* pixels, ScreenOffset line, uint8_t rows, uint8_t width) {
     for (uint8_t row = 0; row < rows; ++row) {
         for (uint8_t byte = 0; byte < width; ++byte) {
-            machine::video(static_cast<uint16_t>(line + byte)) = pixels[row * width + byte];
+            machine::video_write(static_cast<uint16_t>(line + byte), pixels[row * width + byte]);
         }
         line = next_scan_line(line);
     }
@@ -18,7 +20,7 @@ ScreenOffset copy_rows(const uint8_t* pixels, ScreenOffset line, uint8_t rows, u
 
 void clear_line(ScreenOffset line, uint8_t width) {
     for (uint8_t byte = 0; byte < width; ++byte)
-        machine::video(static_cast<uint16_t>(line + byte)) = 0;
+        machine::video_write(static_cast<uint16_t>(line + byte), 0);
 }
 
 // The last non-zero byte of the line, left to right; 0 when the line is empty.
@@ -26,7 +28,7 @@ ScreenOffset sense_line(ScreenOffset line, uint8_t width) {
     ScreenOffset contact = 0;
     for (uint8_t byte = 0; byte < width; ++byte) {
         const auto offset = static_cast<ScreenOffset>(line + byte);
-        if (machine::video(offset) != 0) contact = offset;
+        if (machine::video_read(offset) != 0) contact = offset;
     }
     return contact;
 }
@@ -50,14 +52,15 @@ void recolour_area(const Sprite* sprite, ScreenOffset offset, uint8_t from, uint
     ScreenOffset line = offset;
     for (uint8_t row = 0; row < sprite->rows; ++row) {
         for (uint8_t byte = 0; byte < sprite->width; ++byte) {
-            uint8_t& screen = machine::video(static_cast<uint16_t>(line + byte));
+            const auto at = static_cast<uint16_t>(line + byte);
+            const uint8_t screen = machine::video_read(at);
             uint8_t recoloured = screen;
             for (unsigned shift = 0; shift < 8; shift += 2) {
                 if (((screen >> shift) & 3) == from) {
                     recoloured = static_cast<uint8_t>((recoloured & ~(3 << shift)) | (to << shift));
                 }
             }
-            screen = recoloured;
+            machine::video_write(at, recoloured);
         }
         line = next_scan_line(line);
     }
@@ -81,9 +84,9 @@ MoveResult move_down(const Sprite* sprite, ScreenOffset offset) {
     const uint8_t* last_pixels = sprite->pixels + last_row * sprite->width;
     ScreenOffset contact = 0;
     for (uint8_t byte = 0; byte < sprite->width; ++byte) {
-        uint8_t& screen = machine::video(static_cast<uint16_t>(entered + byte));
-        if (screen != 0) contact = static_cast<ScreenOffset>(entered + byte);
-        screen = last_pixels[byte];
+        const auto at = static_cast<uint16_t>(entered + byte);
+        if (machine::video_read(at) != 0) contact = at;
+        machine::video_write(at, last_pixels[byte]);
     }
     return {top, contact};
 }
@@ -95,10 +98,11 @@ MoveResult move_left(const Sprite* sprite, ScreenOffset offset) {
     ScreenOffset contact = 0;
     ScreenOffset line = left;
     for (uint8_t row = 0; row < sprite->rows; ++row) {
-        machine::video(static_cast<uint16_t>(line + width)) = 0;
-        if (machine::video(line) != 0) contact = line;
+        machine::video_write(static_cast<uint16_t>(line + width), 0);
+        if (machine::video_read(line) != 0) contact = line;
         for (uint8_t byte = 0; byte < width; ++byte) {
-            machine::video(static_cast<uint16_t>(line + byte)) = sprite->pixels[row * width + byte];
+            machine::video_write(static_cast<uint16_t>(line + byte),
+                                 sprite->pixels[row * width + byte]);
         }
         line = next_scan_line(line);
     }
@@ -110,12 +114,12 @@ MoveResult move_right(const Sprite* sprite, ScreenOffset offset) {
     ScreenOffset contact = 0;
     ScreenOffset line = offset;
     for (uint8_t row = 0; row < sprite->rows; ++row) {
-        machine::video(line) = 0;
+        machine::video_write(line, 0);
         const auto entered = static_cast<ScreenOffset>(line + width);
-        if (machine::video(entered) != 0) contact = entered;
+        if (machine::video_read(entered) != 0) contact = entered;
         for (uint8_t byte = 0; byte < width; ++byte) {
-            machine::video(static_cast<uint16_t>(line + 1 + byte)) =
-                sprite->pixels[row * width + byte];
+            machine::video_write(static_cast<uint16_t>(line + 1 + byte),
+                                 sprite->pixels[row * width + byte]);
         }
         line = next_scan_line(line);
     }
@@ -131,3 +135,5 @@ ScreenOffset sense_area(const Sprite* sprite, ScreenOffset offset) {
     }
     return contact;
 }
+
+}  // namespace game

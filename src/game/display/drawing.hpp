@@ -4,6 +4,8 @@
 
 #include "game/display/geometry.hpp"
 
+namespace game {
+
 struct MoveResult {
     ScreenOffset new_offset;  // top-left byte after the move
     ScreenOffset contact;     // the byte where something was sensed, 0 for none
@@ -19,3 +21,5 @@ MoveResult move_right(const Sprite* sprite, ScreenOffset offset);
 // What a frame drawn at offset would cover: the last non-zero byte of its rectangle, row by row
 // from the top and left to right in each, or 0. Changes nothing.
 ScreenOffset sense_area(const Sprite* sprite, ScreenOffset offset);
+
+}  // namespace game

@@ -2,9 +2,7 @@
 
 #include "game/machine/machine.hpp"
 
-namespace {
-constexpr uint16_t VIDEO_BUFFER_BYTES = 16384;
-}  // namespace
+namespace game {
 
 // Even lines live in the first bank and odd lines in the second, so one line down is a bank
 // flip, plus a line's width when the flip lands back in the even bank.
@@ -25,7 +23,7 @@ ScreenOffset previous_scan_line(ScreenOffset offset) {
 Position offset_to_position(ScreenOffset offset) {
     // The buffer is 16 KB and mirrored beyond, so only the low 14 bits name a place; this also
     // keeps the row within 8 bits for any offset.
-    const uint16_t in_buffer = offset & (VIDEO_BUFFER_BYTES - 1);
+    const uint16_t in_buffer = offset & machine::VIDEO_OFFSET_MASK;
     const uint16_t in_bank = in_buffer & ~ODD_BANK;
     const uint8_t odd = (in_buffer & ODD_BANK) != 0 ? 1 : 0;
     return {static_cast<uint8_t>(2 * (in_bank / BYTES_PER_LINE) + odd),
@@ -40,7 +38,8 @@ void place_object(GameObject& object, ScreenOffset offset) {
 }
 
 void clear_screen() {
-    for (uint16_t offset = 0; offset < VIDEO_BUFFER_BYTES; ++offset) machine::video(offset) = 0;
+    for (uint16_t offset = 0; offset < machine::VIDEO_BYTES; ++offset)
+        machine::video_write(offset, 0);
 }
 
 const Sprite* animate_object(GameObject& object) {
@@ -56,3 +55,5 @@ const Sprite* advance_frame(GameObject& object) {
     object.frame = object.frame->link;
     return object.frame;
 }
+
+}  // namespace game

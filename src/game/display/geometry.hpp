@@ -3,7 +3,10 @@
 #include <cstdint>
 
 #include "game/display/sprite.hpp"
+#include "game/machine/machine.hpp"
 #include "game/play/objects.hpp"
+
+namespace game {
 
 using ScreenOffset = uint16_t;
 
@@ -12,13 +15,12 @@ struct Position {
     uint8_t column;  // byte column 0..79
 };
 
-constexpr ScreenOffset ODD_BANK = 0x2000;
-constexpr uint16_t BYTES_PER_LINE = 80;
+constexpr ScreenOffset ODD_BANK = machine::VIDEO_ODD_BANK;
+constexpr uint16_t BYTES_PER_LINE = machine::VIDEO_BYTES_PER_LINE;
 
 // The inverse of offset_to_position: where (row, column) lies in the interleaved buffer.
 constexpr ScreenOffset position_to_offset(uint8_t row, uint8_t column) {
-    return static_cast<ScreenOffset>((row & 1 ? ODD_BANK : 0) + (row / 2) * BYTES_PER_LINE +
-                                     column);
+    return static_cast<ScreenOffset>(machine::scan_line_offset(row) + column);
 }
 
 ScreenOffset next_scan_line(ScreenOffset offset);      // the same column one line lower
@@ -28,3 +30,5 @@ void place_object(GameObject& object, ScreenOffset offset);  // offset, row and 
 void clear_screen();                                         // all 16 KB to 0
 const Sprite* animate_object(GameObject& object);  // frame changes every anim_reload calls
 const Sprite* advance_frame(GameObject& object);   // the next frame at once
+
+}  // namespace game

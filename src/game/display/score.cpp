@@ -1,5 +1,7 @@
 #include "game/display/score.hpp"
 
+#include "game/state/game_state.hpp"
+
 #include <array>
 
 #include "game/assets/sprites.hpp"
@@ -7,6 +9,11 @@
 #include "game/display/blink.hpp"
 #include "game/display/drawing.hpp"
 #include "game/play/ship.hpp"
+
+namespace game {
+
+const char default_initials[4] = "QVZ";
+const TextRecord initials_record{3, 1, 77, run_variables.initials_characters};
 
 const TextRecord bonus_record{2, 3, 17, "BONUS"};
 
@@ -25,10 +32,10 @@ static_assert(sizeof(GameState::digit_buffer) == DIGIT_COUNT);
 void score_to_digits(ScoreUnits value) {
     ScoreUnits rest = value;
     for (uint8_t place = 0; place < DIGIT_UNITS.size(); ++place) {
-        state.digit_buffer[place] = static_cast<uint8_t>(rest / DIGIT_UNITS[place]);
+        game_state.digit_buffer[place] = static_cast<uint8_t>(rest / DIGIT_UNITS[place]);
         rest %= DIGIT_UNITS[place];
     }
-    state.digit_buffer[DIGIT_COUNT - 1] = static_cast<uint8_t>(rest * 5);  // 0 or 5
+    game_state.digit_buffer[DIGIT_COUNT - 1] = static_cast<uint8_t>(rest * 5);  // 0 or 5
 }
 
 void draw_number(ScoreUnits value, ScreenOffset offset) {
@@ -36,7 +43,7 @@ void draw_number(ScoreUnits value, ScreenOffset offset) {
     bool seen = false;
     ScreenOffset position = offset;
     for (uint8_t place = 0; place < DIGIT_COUNT; ++place) {
-        uint8_t digit = state.digit_buffer[place];
+        uint8_t digit = game_state.digit_buffer[place];
         seen = seen || digit != 0;
         // Leading zeros are skipped without advancing; the units digit always shows.
         if (!seen && place != DIGIT_COUNT - 1) continue;
@@ -48,17 +55,17 @@ void add_score(ScoreUnits units) {
     // Mended fault: past 65,535 units the score wrapped to a few units, and the shorter number
     // left stale digits behind. It stops at the top instead, so it never falls, and only the
     // units it really gained count toward an extra ship.
-    const auto room = static_cast<ScoreUnits>(MAX_SCORE_UNITS - state.score);
+    const auto room = static_cast<ScoreUnits>(MAX_SCORE_UNITS - game_state.score);
     const ScoreUnits gained = units < room ? units : room;
-    state.score = static_cast<ScoreUnits>(state.score + gained);
-    draw_number(state.score, SCORE_OFFSET);
+    game_state.score = static_cast<ScoreUnits>(game_state.score + gained);
+    draw_number(game_state.score, SCORE_OFFSET);
     count_extra_ship(gained);
 }
 
 void count_extra_ship(ScoreUnits units) {
-    state.extra_ship_progress += units;
-    if (state.extra_ship_progress < EXTRA_SHIP_UNITS) return;
-    state.extra_ship_progress -= EXTRA_SHIP_UNITS;  // the rest counts toward the next ship
+    game_state.extra_ship_progress += units;
+    if (game_state.extra_ship_progress < EXTRA_SHIP_UNITS) return;
+    game_state.extra_ship_progress -= EXTRA_SHIP_UNITS;  // the rest counts toward the next ship
     // "BONUS" blinks even when the reserve row is full and no ship is added.
     blink_text(bonus_record, TUNE_EXTRA_SHIP, BONUS_BLINKS);
     ship_add_reserve();
@@ -67,9 +74,11 @@ void count_extra_ship(ScoreUnits units) {
 void show_high_score() {
     // Mended fault: six digits from column 64 ran into the initials at column 74, which were
     // printed over the last digit. They start one digit further left; shorter numbers stay put.
-    const ScreenOffset offset = high_score >= DIGIT_UNITS[0]
+    const ScreenOffset offset = run_variables.high_score >= DIGIT_UNITS[0]
                                     ? HIGH_SCORE_OFFSET - DIGIT_SPRITES[0]->width
                                     : HIGH_SCORE_OFFSET;
-    draw_number(high_score, offset);
+    draw_number(run_variables.high_score, offset);
     print_text(initials_record);
 }
+
+}  // namespace game

@@ -4,7 +4,12 @@
 
 #include "game/display/geometry.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
+
+extern const char default_initials[4];    // "QVZ"
+extern const TextRecord initials_record;  // the three initials shown beside the high score
 
 constexpr ScreenOffset SCORE_OFFSET = 0x00A0;       // row 4, column 0
 constexpr ScreenOffset HIGH_SCORE_OFFSET = 0x00E0;  // row 4, column 64
@@ -18,3 +23,5 @@ void draw_number(ScoreUnits value, ScreenOffset offset);  // left-aligned, no le
 void add_score(ScoreUnits units);                         // add_score(0) only redraws the score
 void count_extra_ship(ScoreUnits units);                  // a ship every 10,000 points
 void show_high_score();                                   // the high score and the initials
+
+}  // namespace game

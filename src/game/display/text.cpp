@@ -1,8 +1,10 @@
 // Text records through the BIOS teletype, and the background and palette of a colour monitor.
 #include "game/display/text.hpp"
 
-#include "game/frame/game_state.hpp"
 #include "game/machine/machine.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -32,7 +34,7 @@ void erase_text(const TextRecord& record) {
 }
 
 void set_background(uint8_t colour) {
-    if (colour_monitor == 0) return;
+    if (run_variables.colour_monitor == 0) return;
     // Change the colour only during vertical retrace, so no frame shows it half-way.
     while ((machine::in(CGA_STATUS_PORT)&STATUS_VERTICAL_RETRACE) == 0) {
     }
@@ -40,7 +42,7 @@ void set_background(uint8_t colour) {
 }
 
 void select_palette(uint8_t palette) {
-    if (colour_monitor == 0) return;
+    if (run_variables.colour_monitor == 0) return;
     machine::int10_select_palette(palette % 2);
 }
 
@@ -48,3 +50,5 @@ void set_colour_scheme(uint8_t n) {
     set_background(n % 2);
     select_palette(static_cast<uint8_t>(1 - n % 2));
 }
+
+}  // namespace game

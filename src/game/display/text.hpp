@@ -2,6 +2,8 @@
 // Text records printed through the BIOS teletype, and the colour state.
 #include <cstdint>
 
+namespace game {
+
 struct TextRecord {
     uint8_t colour;          // foreground pixel value 1..3
     uint8_t row;             // BIOS text row
@@ -14,3 +16,5 @@ void erase_text(const TextRecord& record);  // blanks exactly the cells print_te
 void set_background(uint8_t colour);        // colour monitor only, at the next retrace
 void select_palette(uint8_t palette);       // colour monitor only
 void set_colour_scheme(uint8_t n);          // even n: black and palette 1; odd: blue and palette 0
+
+}  // namespace game

@@ -6,11 +6,13 @@
 #include "game/assets/title_picture.hpp"
 #include "game/assets/tunes.hpp"
 #include "game/display/score.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/frame/state_view.hpp"
 #include "game/screens/controls.hpp"
 #include "game/screens/game_over.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+
+namespace game {
 
 namespace {
 
@@ -51,12 +53,12 @@ void text_bytes(VariableVisitor& v, const char* name, const TextRecord& record) 
 
 GameSummary game_summary() {
     GameSummary summary{};
-    summary.game_counter = game_counter;
-    summary.demo = demo_mode != 0;
+    summary.game_counter = run_variables.game_counter;
+    summary.demo = run_variables.demo_mode != 0;
     summary.level = level_in_force();
-    summary.score_units = state.score;
-    summary.high_score_units = high_score;
-    std::memcpy(summary.initials, initials_characters, sizeof summary.initials);
+    summary.score_units = game_state.score;
+    summary.high_score_units = run_variables.high_score;
+    std::memcpy(summary.initials, run_variables.initials_characters, sizeof summary.initials);
     summary.initials[3] = '\0';
     return summary;
 }
@@ -104,6 +106,11 @@ void visit_course_tables(VariableVisitor& v) {
     for (int i = 0; i < TITLE_GLYPHS && TITLE_GLYPH_LIST[i] != nullptr; ++i)
         sprite_bytes(v, "TITLE_GLYPH_LIST", *TITLE_GLYPH_LIST[i], TITLE_GLYPH_LIST[i]);
     v.bytes("TITLE_PICTURE", TITLE_PICTURE.data(), TITLE_PICTURE.size());
+    // The initials record shows the run's initials: the digest takes them as the program loads
+    // them, so that it never depends on what an earlier run in the same process left there.
+    const RunVariables loaded{};
+    const TextRecord initials_as_loaded{initials_record.colour, initials_record.row,
+                                        initials_record.column, loaded.initials_characters};
     const struct {
         const char* name;
         const TextRecord& record;
@@ -113,7 +120,7 @@ void visit_course_tables(VariableVisitor& v) {
         {"congratulations_record", congratulations_record},
         {"game_over_record", game_over_record},
         {"bonus_record", bonus_record},
-        {"initials_record", initials_record},
+        {"initials_record", initials_as_loaded},
         {"presents_record", presents_record},
         {"maker_record_1", maker_record_1},
         {"maker_record_2", maker_record_2},
@@ -121,3 +128,5 @@ void visit_course_tables(VariableVisitor& v) {
     for (const auto& t : texts) text_bytes(v, t.name, t.record);
     v.text("default_initials", default_initials);
 }
+
+}  // namespace game

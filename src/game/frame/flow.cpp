@@ -4,8 +4,6 @@
 #include "game/display/geometry.hpp"
 #include "game/display/score.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/frame/start_up.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/play/bombs.hpp"
@@ -18,6 +16,10 @@
 #include "game/screens/controls.hpp"
 #include "game/screens/game_over.hpp"
 #include "game/screens/intro.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+
+namespace game {
 
 namespace {
 
@@ -27,7 +29,7 @@ constexpr int16_t END_GAME_WAIT_TICKS = 500;
 
 void attract_cycle() {
     for (;;) {
-        set_colour_scheme(game_counter);
+        set_colour_scheme(run_variables.game_counter);
         clear_screen();
         flush_keys();
         show_intro();
@@ -48,18 +50,18 @@ void new_game() {
     saucer_reset();
     ship_reset();
     reset_bombs();
-    for (uint16_t i = 0; i < skill.ships_per_game; ++i) ship_add_reserve();
-    ++game_counter;
+    for (uint16_t i = 0; i < run_variables.skill.ships_per_game; ++i) ship_add_reserve();
+    ++run_variables.game_counter;
 }
 
 void play_loop() {
     for (;; machine::play_pass()) {
-        if (state.toggled_controls & CTL_PAUSE) {
+        if (game_state.toggled_controls & CTL_PAUSE) {
             pause_play();
             continue;
         }
-        if (state.held_controls & CTL_END) return;
-        if (state.play_hold == 0) {
+        if (game_state.held_controls & CTL_END) return;
+        if (game_state.play_hold == 0) {
             wave_setup();
             if (!ship_deploy()) {
                 end_game();
@@ -86,7 +88,7 @@ void play_loop() {
 void invasion_sequence() {
     // Mended fault: the first loss's ship-hit tune replaced the landing tune before the next tick,
     // so the landing was never heard. It now plays out first; nothing moves meanwhile.
-    while (state.sound_playing != 0 && state.tune_start == TUNE_INVADERS_LANDED.notes) {
+    while (game_state.sound_playing != 0 && game_state.tune_start == TUNE_INVADERS_LANDED.notes) {
         machine::wait_for_interrupt();
     }
     do {
@@ -99,9 +101,9 @@ void invasion_sequence() {
 }
 
 void end_game() {
-    state.ship_timer = END_GAME_WAIT_TICKS;
+    game_state.ship_timer = END_GAME_WAIT_TICKS;
     // The tick lowers the timer one at a time, so this wait cannot step over 0.
-    while (state.ship_timer != 0) machine::wait_for_interrupt();
+    while (game_state.ship_timer != 0) machine::wait_for_interrupt();
     add_score(0);
     show_high_score();
     game_over_screen();
@@ -110,35 +112,38 @@ void end_game() {
 void pause_play() {
     // Each timer is saved and restored as one word while the ticks go on counting them down, so
     // every object resumes with the time it had left when the pause began.
-    const int16_t saved[7] = {state.ship_timer, state.formation_timer, state.missile_timer,
-                              state.bomb_timer, state.bomb_drop_timer, state.saucer_timer,
-                              state.note_timer};
-    while (state.toggled_controls & CTL_PAUSE) poll_key();
-    state.ship_timer = saved[0];
-    state.formation_timer = saved[1];
-    state.missile_timer = saved[2];
-    state.bomb_timer = saved[3];
-    state.bomb_drop_timer = saved[4];
-    state.saucer_timer = saved[5];
-    state.note_timer = saved[6];
+    const int16_t saved[7] = {game_state.ship_timer,      game_state.formation_timer,
+                              game_state.missile_timer,   game_state.bomb_timer,
+                              game_state.bomb_drop_timer, game_state.saucer_timer,
+                              game_state.note_timer};
+    while (game_state.toggled_controls & CTL_PAUSE) poll_key();
+    game_state.ship_timer = saved[0];
+    game_state.formation_timer = saved[1];
+    game_state.missile_timer = saved[2];
+    game_state.bomb_timer = saved[3];
+    game_state.bomb_drop_timer = saved[4];
+    game_state.saucer_timer = saved[5];
+    game_state.note_timer = saved[6];
 }
 
 void update_hold() {
-    if (state.hold_countdown != 0) {
-        if (--state.hold_countdown == 0) {
-            state.hold_countdown = HOLD_PASSES;
-            state.play_hold = 0;
+    if (game_state.hold_countdown != 0) {
+        if (--game_state.hold_countdown == 0) {
+            game_state.hold_countdown = HOLD_PASSES;
+            game_state.play_hold = 0;
         } else {
-            state.play_hold = 1;
+            game_state.play_hold = 1;
         }
         return;
     }
-    if (state.play_hold != 0) {
-        state.play_hold =
-            (ship().flags & OBJ_DYING) | missile().flags | state.bombs_in_flight | saucer().flags;
+    if (game_state.play_hold != 0) {
+        game_state.play_hold = (ship().flags & OBJ_DYING) | missile().flags |
+                               game_state.bombs_in_flight | saucer().flags;
     }
 }
 
 void set_hold() {
-    state.play_hold = 1;
+    game_state.play_hold = 1;
 }
+
+}  // namespace game

@@ -6,12 +6,14 @@
 #include "game/assets/title_picture.hpp"
 #include "game/display/geometry.hpp"
 #include "game/frame/flow.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/random.hpp"
 #include "game/machine/sound.hpp"
 #include "game/machine/tick.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -52,9 +54,9 @@ void set_up_machine() {
     machine::disable_interrupts();
     zero_game_state();
 
-    previous_keyboard_vector = machine::get_vector(KEYBOARD_VECTOR);
+    run_variables.previous_keyboard_vector = machine::get_vector(KEYBOARD_VECTOR);
     machine::set_vector(KEYBOARD_VECTOR, keyboard_handler);
-    previous_timer_vector = machine::get_vector(TIMER_VECTOR);
+    run_variables.previous_timer_vector = machine::get_vector(TIMER_VECTOR);
     machine::set_vector(TIMER_VECTOR, tick_handler);
 
     // Before channel 0 is reprogrammed: its running count as the BIOS left it is the seed.
@@ -74,8 +76,8 @@ void set_up_machine() {
 }
 
 void keep_high_score(ScoreUnits units, const char initials[3]) {
-    high_score = units;
-    for (size_t i = 0; i < 3; ++i) initials_characters[i] = initials[i];
+    run_variables.high_score = units;
+    for (size_t i = 0; i < 3; ++i) run_variables.initials_characters[i] = initials[i];
 }
 
 void start_up() {
@@ -93,12 +95,12 @@ void ask_monitor_type() {
         print_text(monitor_question_record);
         const uint8_t answer = static_cast<uint8_t>(wait_key() & 0xFF & ~LOWER_CASE_BIT);
         if (answer == 'N') {
-            colour_monitor = 0;
+            run_variables.colour_monitor = 0;
             machine::int10_set_mode(BIOS_MODE_MONO);
             return;
         }
         if (answer == 'Y') {
-            colour_monitor = 1;
+            run_variables.colour_monitor = 1;
             machine::int10_set_mode(BIOS_MODE_COLOUR);
             return;
         }
@@ -106,15 +108,16 @@ void ask_monitor_type() {
 }
 
 void show_title_picture() {
-    const uint8_t mode = colour_monitor != 0 ? MODE_GRAPHICS_COLOUR : MODE_GRAPHICS_MONO;
+    const uint8_t mode =
+        run_variables.colour_monitor != 0 ? MODE_GRAPHICS_COLOUR : MODE_GRAPHICS_MONO;
 
     // Copied with the display off, so the whole picture appears at once.
     machine::out(CGA_MODE_CONTROL_PORT, mode);
     for (size_t i = 0; i < TITLE_PICTURE.size(); ++i) {
-        machine::video(static_cast<uint16_t>(i)) = TITLE_PICTURE[i];
+        machine::video_write(static_cast<uint16_t>(i), TITLE_PICTURE[i]);
     }
     // The BIOS uses only the lowest bit: 2 selects palette 0.
-    if (colour_monitor != 0) machine::int10_select_palette(2);
+    if (run_variables.colour_monitor != 0) machine::int10_select_palette(2);
     machine::out(CGA_MODE_CONTROL_PORT, static_cast<uint8_t>(mode | MODE_DISPLAY_ENABLE));
 
     // Keys typed before now do not end the picture; the one that does is used up.
@@ -131,10 +134,11 @@ void restart_machine() {
     // may be overwritten by what it loads. So the BIOS's handlers, its tick rate (count 0 means
     // 65,536) and a silent speaker are put back first.
     machine::disable_interrupts();
-    if (previous_keyboard_vector != nullptr) {
-        machine::set_vector(KEYBOARD_VECTOR, previous_keyboard_vector);
+    if (run_variables.previous_keyboard_vector != nullptr) {
+        machine::set_vector(KEYBOARD_VECTOR, run_variables.previous_keyboard_vector);
     }
-    if (previous_timer_vector != nullptr) machine::set_vector(TIMER_VECTOR, previous_timer_vector);
+    if (run_variables.previous_timer_vector != nullptr)
+        machine::set_vector(TIMER_VECTOR, run_variables.previous_timer_vector);
     machine::out(PIT_CONTROL_PORT, PIT_CHANNEL0_SQUARE_WAVE);
     write_pit_count(PIT_CHANNEL0_PORT, 0);
     machine::out(SPEAKER_PORT,
@@ -142,3 +146,5 @@ void restart_machine() {
     machine::enable_interrupts();
     machine::int19_restart();
 }
+
+}  // namespace game

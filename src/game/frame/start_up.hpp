@@ -1,7 +1,9 @@
 #pragma once
 // The program's entry point and its way out.
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 [[noreturn]] void start_up();         // sets up the machine, asks, shows the title, never returns
 void ask_monitor_type();              // until Y or N: sets colour_monitor and mode 4 or 5
@@ -18,3 +20,5 @@ void set_up_machine();
 void keep_high_score(ScoreUnits units, const char initials[3]);
 
 extern const TextRecord monitor_question_record;
+
+}  // namespace game

@@ -1,12 +1,15 @@
 #include "game/frame/state_view.hpp"
+#include "game/display/score.hpp"
 
 #include <cstdio>
 
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+
+namespace game {
 
 namespace {
 
@@ -52,22 +55,22 @@ constexpr RunVariable run_variable(const char* name, const T& variable) {
 }
 
 const RunVariable RUN_VARIABLES[] = {
-    run_variable("game_counter", game_counter),
-    run_variable("random_state", random_state),
-    run_variable("reseed_counter", reseed_counter),
-    run_variable("demo_mode", demo_mode),
+    run_variable("game_counter", run_variables.game_counter),
+    run_variable("random_state", run_variables.random_state),
+    run_variable("reseed_counter", run_variables.reseed_counter),
+    run_variable("demo_mode", run_variables.demo_mode),
     run_variable("default_initials", default_initials),
-    run_variable("high_score", high_score),
-    run_variable("initials", initials_characters),
-    run_variable("colour_monitor", colour_monitor),
-    run_variable("previous_keyboard_vector", previous_keyboard_vector),
-    run_variable("previous_timer_vector", previous_timer_vector),
+    run_variable("high_score", run_variables.high_score),
+    run_variable("initials", run_variables.initials_characters),
+    run_variable("colour_monitor", run_variables.colour_monitor),
+    run_variable("previous_keyboard_vector", run_variables.previous_keyboard_vector),
+    run_variable("previous_timer_vector", run_variables.previous_timer_vector),
 };
 
 }  // namespace
 
 void visit_game_state(VariableVisitor& v) {
-    const GameState& s = state;
+    const GameState& s = game_state;
     show_number(v, "bios_chain_countdown", s.bios_chain_countdown);
     show_number(v, "held_controls", s.held_controls);
     show_number(v, "toggled_controls", s.toggled_controls);
@@ -109,16 +112,16 @@ void visit_game_state(VariableVisitor& v) {
 }
 
 void visit_run_variables(VariableVisitor& v) {
-    show_number(v, "game_counter", game_counter);
-    show_number(v, "random_state", random_state);
-    show_number(v, "reseed_counter", reseed_counter);
-    show_number(v, "demo_mode", demo_mode);
+    show_number(v, "game_counter", run_variables.game_counter);
+    show_number(v, "random_state", run_variables.random_state);
+    show_number(v, "reseed_counter", run_variables.reseed_counter);
+    show_number(v, "demo_mode", run_variables.demo_mode);
     show_text(v, "default_initials", default_initials);
-    show_number(v, "high_score", high_score);
-    show_text(v, "initials", initials_characters);
-    show_number(v, "colour_monitor", colour_monitor);
-    show_vector(v, "previous_keyboard_vector", previous_keyboard_vector);
-    show_vector(v, "previous_timer_vector", previous_timer_vector);
+    show_number(v, "high_score", run_variables.high_score);
+    show_text(v, "initials", run_variables.initials_characters);
+    show_number(v, "colour_monitor", run_variables.colour_monitor);
+    show_vector(v, "previous_keyboard_vector", run_variables.previous_keyboard_vector);
+    show_vector(v, "previous_timer_vector", run_variables.previous_timer_vector);
 }
 
 std::span<const RunVariable> run_variable_list() {
@@ -126,12 +129,12 @@ std::span<const RunVariable> run_variable_list() {
 }
 
 void visit_skill(VariableVisitor& v) {
-    show_number(v, "ships_per_game", skill.ships_per_game);
-    show_number(v, "ship_step_delay", skill.ship_step_delay);
-    show_number(v, "bomb_step_delay", skill.bomb_step_delay);
-    show_number(v, "bomb_drop_mask", skill.bomb_drop_mask);
-    show_number(v, "missile_step_delay", skill.missile_step_delay);
-    show_number(v, "formation_min_delay", skill.formation_min_delay);
+    show_number(v, "ships_per_game", run_variables.skill.ships_per_game);
+    show_number(v, "ship_step_delay", run_variables.skill.ship_step_delay);
+    show_number(v, "bomb_step_delay", run_variables.skill.bomb_step_delay);
+    show_number(v, "bomb_drop_mask", run_variables.skill.bomb_drop_mask);
+    show_number(v, "missile_step_delay", run_variables.skill.missile_step_delay);
+    show_number(v, "formation_min_delay", run_variables.skill.formation_min_delay);
 }
 
 void visit_object(const GameObject& o, VariableVisitor& v) {
@@ -159,13 +162,14 @@ void visit_object(const GameObject& o, VariableVisitor& v) {
 
 uint16_t sparkle_length() {
     uint16_t length = 0;
-    while (length + 1 < SPARKLE_TABLE_ENTRIES && sparkle_table[length].offset != 0) ++length;
+    while (length + 1 < SPARKLE_TABLE_ENTRIES && run_variables.sparkle_table[length].offset != 0)
+        ++length;
     return length;
 }
 
 void visit_intro(VariableVisitor& v) {
     v.number("sparkle_length", sparkle_length());
-    show_number(v, "twinkle_cursor", twinkle_cursor);
+    show_number(v, "twinkle_cursor", run_variables.twinkle_cursor);
 }
 
 void visit_sparkle(const SparkleEntry& entry, VariableVisitor& v) {
@@ -174,6 +178,8 @@ void visit_sparkle(const SparkleEntry& entry, VariableVisitor& v) {
 }
 
 GameStatus game_status() {
-    return {(state.toggled_controls & CTL_PAUSE) != 0, (state.toggled_controls & CTL_QUIET) != 0,
-            level_in_force()};
+    return {(game_state.toggled_controls & CTL_PAUSE) != 0,
+            (game_state.toggled_controls & CTL_QUIET) != 0, level_in_force()};
 }
+
+}  // namespace game

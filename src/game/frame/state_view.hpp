@@ -8,6 +8,8 @@
 #include "game/play/objects.hpp"
 #include "game/screens/intro.hpp"
 
+namespace game {
+
 class VariableVisitor {
   public:
     virtual ~VariableVisitor() = default;
@@ -68,3 +70,5 @@ struct RunVariable {
     size_t size;
 };
 std::span<const RunVariable> run_variable_list();
+
+}  // namespace game

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 
-#include "game/frame/game_state.hpp"
 #include "game/machine/machine.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -25,24 +27,22 @@ void keyboard_handler() {
         const uint8_t mask = CONTROL_KEYS.masks[i];
         if ((code & BREAK_BIT) == 0) {
             // A press or the keyboard's repeat of a held key: each flips the toggle again.
-            state.held_controls |= mask;
-            state.toggled_controls ^= mask;
+            game_state.held_controls |= mask;
+            game_state.toggled_controls ^= mask;
         } else {
-            state.held_controls &= static_cast<uint8_t>(~mask);
+            game_state.held_controls &= static_cast<uint8_t>(~mask);
         }
         break;
     }
     // The BIOS handler reads the port again, acknowledges the keyboard, buffers the key and
     // sends the end-of-interrupt.
-    return previous_keyboard_vector();
+    return run_variables.previous_keyboard_vector();
 }
 
-bool poll_key(uint16_t* key) {
+std::optional<uint16_t> poll_key() {
     uint16_t waiting = 0;
-    if (!machine::int16_key_waiting(waiting)) return false;
-    const uint16_t taken = machine::int16_read_key();
-    if (key != nullptr) *key = taken;
-    return true;
+    if (!machine::int16_key_waiting(waiting)) return std::nullopt;
+    return machine::int16_read_key();
 }
 
 void flush_keys() {
@@ -53,3 +53,5 @@ void flush_keys() {
 uint16_t wait_key() {
     return machine::int16_read_key();
 }
+
+}  // namespace game

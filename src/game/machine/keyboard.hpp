@@ -2,6 +2,9 @@
 // The game keys, read straight from the keyboard controller, and the BIOS key buffer.
 #include <array>
 #include <cstdint>
+#include <optional>
+
+namespace game {
 
 constexpr uint8_t CTL_LEFT = 0x01;   // Left arrow, keypad 4
 constexpr uint8_t CTL_RIGHT = 0x02;  // Right arrow, keypad 6
@@ -24,7 +27,9 @@ constexpr ControlKeys CONTROL_KEYS{
 
 void keyboard_handler();  // interrupt 9; never called directly
 
-// Takes at most one key from the BIOS buffer; true when it found one (stored in *key if given).
-bool poll_key(uint16_t* key = nullptr);
+// Takes at most one key from the BIOS buffer: the key it found, or nothing.
+std::optional<uint16_t> poll_key();
 void flush_keys();    // poll_key until it finds nothing
 uint16_t wait_key();  // waits for a key and takes it: scan code << 8 | character
+
+}  // namespace game

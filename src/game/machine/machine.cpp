@@ -13,6 +13,8 @@
 #include "pc/ivt.hpp"
 #include "pc/ports.hpp"
 
+namespace game {
+
 namespace machine {
 
 static_assert(std::is_same_v<Handler, pc::ivt::Handler>);
@@ -54,13 +56,24 @@ void out(uint16_t port, uint8_t value) {
     pc::ports::out(port, value);
 }
 
-uint8_t& video(uint16_t offset) {
-    // The mirror keeps every offset inside the buffer, but the game never means one past it:
-    // counted for the soak test and the fuzzers.
+namespace {
+// The mirror keeps every offset inside the buffer, but the game never means one past it:
+// counted for the soak test and the fuzzers.
+void check_video_offset(uint16_t offset) {
     if (offset > pc::cga::MEMORY_MASK) [[unlikely]] {
         pc::cpu::note_stray_video_access(offset);
     }
-    return pc::cga::byte_at(offset);
+}
+}  // namespace
+
+uint8_t video_read(uint16_t offset) {
+    check_video_offset(offset);
+    return pc::cga::read_byte(offset);
+}
+
+void video_write(uint16_t offset, uint8_t value) {
+    check_video_offset(offset);
+    pc::cga::write_byte(offset, value);
 }
 
 uint16_t video_word(uint16_t offset) {
@@ -105,3 +118,5 @@ void int19_restart() {
 }
 
 }  // namespace machine
+
+}  // namespace game

@@ -1,7 +1,12 @@
 #pragma once
 // The thin layer through which the game reaches the BIOS and the PC hardware. Game code outside
-// machine/ never includes a src/pc header; everything it needs of the PC is here.
+// machine/ never includes a src/pc header; everything it needs of the PC is here (the video
+// buffer's layout comes from pc/video_buffer.hpp, a header of plain numbers).
 #include <cstdint>
+
+#include "pc/video_buffer.hpp"
+
+namespace game {
 
 namespace machine {
 
@@ -28,9 +33,20 @@ uint8_t in(uint16_t port);
 void out(uint16_t port, uint8_t value);
 
 // ---- The CGA's 16 KB video buffer at 0xB8000 --------------------------------------------------
-// The offset is taken modulo 16 KB, as the CGA mirrors its buffer: no access leaves it.
-uint8_t& video(uint16_t offset);
-uint16_t video_word(uint16_t offset);  // little-endian word at offset, offset + 1
+// Its size and the place of its scan lines, as the PC layer has them.
+using pc::scan_line_offset;
+using pc::VIDEO_BYTES;
+using pc::VIDEO_BYTES_PER_LINE;
+using pc::VIDEO_LINES;
+using pc::VIDEO_ODD_BANK;
+using pc::VIDEO_OFFSET_MASK;
+
+// The offset is taken modulo 16 KB, as the CGA mirrors its buffer: no access leaves it. Reads
+// (the game's sensing) are apart from writes, so that the screen counts as changed only when
+// something was written.
+uint8_t video_read(uint16_t offset);
+void video_write(uint16_t offset, uint8_t value);
+uint16_t video_word(uint16_t offset);  // a read: the little-endian word at offset, offset + 1
 
 // ---- BIOS video service, interrupt 10h ----------------------------------------------------------
 void int10_set_mode(uint8_t mode);                       // AH=00h: mode 4 or 5; clears the screen
@@ -48,3 +64,5 @@ uint16_t int16_read_key();              // AH=00h: waits for a key and removes i
 [[noreturn]] void int19_restart();
 
 }  // namespace machine
+
+}  // namespace game

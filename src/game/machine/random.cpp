@@ -1,8 +1,10 @@
 // The random generator: multiply by 5, swap the bytes. It runs in the main loop only.
 #include "game/machine/random.hpp"
 
-#include "game/frame/game_state.hpp"
 #include "game/machine/machine.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -15,21 +17,21 @@ void seed_random() {
     // the seed's high byte, so the seed is the count with its bytes exchanged.
     const uint8_t first = machine::in(PIT_CHANNEL0_PORT);
     const uint8_t second = machine::in(PIT_CHANNEL0_PORT);
-    random_state = static_cast<uint16_t>(first << 8 | second);
-    reseed_counter = 1;
+    run_variables.random_state = static_cast<uint16_t>(first << 8 | second);
+    run_variables.reseed_counter = 1;
 }
 
 uint16_t random_word() {
-    const uint16_t p = static_cast<uint16_t>(random_state * 5u);
+    const uint16_t p = static_cast<uint16_t>(run_variables.random_state * 5u);
     uint16_t result;
     if (p != 0) {
         result = static_cast<uint16_t>((p & 0xFF) << 8 | p >> 8);
     } else {
         // Only a state of 0 gets here: x5 and the swap map the non-zero states onto themselves.
-        reseed_counter = static_cast<uint16_t>(reseed_counter + 1u);
-        result = reseed_counter;
+        run_variables.reseed_counter = static_cast<uint16_t>(run_variables.reseed_counter + 1u);
+        result = run_variables.reseed_counter;
     }
-    random_state = result;
+    run_variables.random_state = result;
     return result;
 }
 
@@ -42,3 +44,5 @@ uint16_t random_range(uint16_t lo, uint16_t hi) {
     if (n == 0) return r;
     return static_cast<uint16_t>(lo + r % n);
 }
+
+}  // namespace game

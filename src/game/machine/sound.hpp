@@ -2,6 +2,8 @@
 // The speaker sequencer: tunes are lists of notes that the tick interrupt plays on PIT channel 2.
 #include <cstdint>
 
+namespace game {
+
 struct Note {
     uint8_t duration_ticks;  // 0 marks the end of the list
     uint16_t divisor;        // channel 2 count: the tone is 1,193,182 / divisor Hz
@@ -19,3 +21,5 @@ void start_tune(const SoundSequence& tune);          // cuts off the tune playin
 void start_tune_if_idle(const SoundSequence& tune);  // gives way to a tune already playing
 void play_tune_and_wait(const SoundSequence& tune);  // starts it and spins until all is quiet
 void note_step();                                    // tick interrupt only, when a note ends
+
+}  // namespace game

@@ -2,9 +2,11 @@
 // entered it.
 #include "game/machine/tick.hpp"
 
-#include "game/frame/game_state.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/sound.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -19,23 +21,25 @@ void count_down(int16_t& timer) {
 }  // namespace
 
 void tick_handler() {
-    count_down(state.ship_timer);
-    count_down(state.bomb_timer);
-    count_down(state.bomb_drop_timer);
-    count_down(state.missile_timer);
-    count_down(state.saucer_timer);
-    count_down(state.formation_timer);
-    count_down(state.note_timer);
+    count_down(game_state.ship_timer);
+    count_down(game_state.bomb_timer);
+    count_down(game_state.bomb_drop_timer);
+    count_down(game_state.missile_timer);
+    count_down(game_state.saucer_timer);
+    count_down(game_state.formation_timer);
+    count_down(game_state.note_timer);
 
     // A note changes only on the tick that brings its timer to exactly 0; with no tune playing
     // the timer just keeps counting down.
-    if (state.note_timer == 0 && state.sound_playing != 0) note_step();
+    if (game_state.note_timer == 0 && game_state.sound_playing != 0) note_step();
 
-    state.bios_chain_countdown = static_cast<uint8_t>(state.bios_chain_countdown - 1u);
-    if (state.bios_chain_countdown == 0) {
-        state.bios_chain_countdown = BIOS_CHAIN_PERIOD;
+    game_state.bios_chain_countdown = static_cast<uint8_t>(game_state.bios_chain_countdown - 1u);
+    if (game_state.bios_chain_countdown == 0) {
+        game_state.bios_chain_countdown = BIOS_CHAIN_PERIOD;
         // The BIOS handler keeps the time of day and sends the end-of-interrupt itself.
-        return previous_timer_vector();
+        return run_variables.previous_timer_vector();
     }
     machine::out(PIC_COMMAND_PORT, PIC_END_OF_INTERRUPT);
 }
+
+}  // namespace game

@@ -3,12 +3,14 @@
 #include "game/assets/sprites.hpp"
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/machine/random.hpp"
 #include "game/play/autopilot.hpp"
 #include "game/play/missile.hpp"
 #include "game/play/ship.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+
+namespace game {
 
 namespace {
 
@@ -48,7 +50,7 @@ constexpr ReactionTable BOMB_REACTIONS{{
 }};
 
 GameObject& bomb_record(uint8_t index) {
-    return object_table[SLOT_FIRST_BOMB + index];
+    return run_variables.object_table[SLOT_FIRST_BOMB + index];
 }
 
 bool ship_within_reach(const GameObject& invader) {
@@ -64,10 +66,10 @@ bool ship_within_reach(const GameObject& invader) {
 }  // namespace
 
 void try_drop_bomb(GameObject& invader) {
-    if (state.bomb_drop_timer > 0) return;
+    if (game_state.bomb_drop_timer > 0) return;
     // A new wait starts even when the tests below refuse the drop.
     reload_drop_wait();
-    if (state.bombs_in_flight >= MAX_BOMBS) return;
+    if (game_state.bombs_in_flight >= MAX_BOMBS) return;
     if (!ship_within_reach(invader)) return;
     if (invader.row >= NO_DROP_ROW) return;
 
@@ -79,16 +81,16 @@ void try_drop_bomb(GameObject& invader) {
                      static_cast<ScreenOffset>(invader.screen_offset + shift + DROP_BELOW_INVADER));
         bomb.frame = SPR_BOMB;
         bomb.flags = OBJ_ACTIVE;
-        ++state.bombs_in_flight;
+        ++game_state.bombs_in_flight;
         // Not drawn yet: the first fall step draws it, one line lower.
         return;
     }
 }
 
 void bomb_step() {
-    if (state.bomb_timer > 0) return;
+    if (game_state.bomb_timer > 0) return;
     autopilot_step();
-    state.bomb_timer = static_cast<int16_t>(skill.bomb_step_delay);
+    game_state.bomb_timer = static_cast<int16_t>(run_variables.skill.bomb_step_delay);
 
     for (uint8_t index = 0; index < MAX_BOMBS; ++index) {
         GameObject& bomb = bomb_record(index);
@@ -109,7 +111,7 @@ void bomb_step() {
 
 void remove_bomb(GameObject& bomb) {
     bomb.flags = 0;
-    --state.bombs_in_flight;
+    --game_state.bombs_in_flight;
     // Also wipes what the bomb's last line was drawn over: how shields wear away.
     erase_sprite(bomb.frame, bomb.screen_offset);
 }
@@ -117,10 +119,13 @@ void remove_bomb(GameObject& bomb) {
 void reset_bombs() {
     // Nothing to erase: the screen is cleared at the start of a game.
     for (uint8_t index = 0; index < MAX_BOMBS; ++index) bomb_record(index).flags = 0;
-    state.bombs_in_flight = 0;
+    game_state.bombs_in_flight = 0;
     reload_drop_wait();
 }
 
 void reload_drop_wait() {
-    state.bomb_drop_timer = static_cast<int16_t>(random_word() & skill.bomb_drop_mask);
+    game_state.bomb_drop_timer =
+        static_cast<int16_t>(random_word() & run_variables.skill.bomb_drop_mask);
 }
+
+}  // namespace game

@@ -1,10 +1,12 @@
 #include "game/display/geometry.hpp"
 #include "game/play/objects.hpp"
 
+namespace game {
+
 Contact resolve_contact(const GameObject& mover, uint16_t contact) {
     const Position point = offset_to_position(contact);
     // Slot order decides: where rectangles overlap, the earlier record is the one found.
-    for (GameObject& record : object_table) {
+    for (GameObject& record : run_variables.object_table) {
         if (&record == &mover) continue;
         // A dying ship or invader keeps OBJ_ACTIVE and is still found; the exploding saucer
         // holds OBJ_DYING alone and is not.
@@ -24,3 +26,5 @@ bool object_contains(const GameObject& object, uint8_t row, uint8_t column) {
     return left <= column && column < left + object.frame->width && top <= row &&
            row < top + object.frame->rows;
 }
+
+}  // namespace game

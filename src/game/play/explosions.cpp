@@ -6,9 +6,11 @@
 #include "game/display/geometry.hpp"
 #include "game/display/score.hpp"
 #include "game/frame/flow.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/machine/sound.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+
+namespace game {
 
 namespace {
 
@@ -21,7 +23,7 @@ constexpr int SLOTS_PER_ROW = 9;                  // the invader above is 9 slot
 // or not, may drop bombs from now on. An exploding one passes the right on when it finishes.
 void hand_up_bombs(uint8_t slot) {
     for (int above = slot - SLOTS_PER_ROW; above >= SLOT_FIRST_INVADER; above -= SLOTS_PER_ROW) {
-        GameObject& candidate = object_table[above];
+        GameObject& candidate = run_variables.object_table[above];
         if (candidate.flags & OBJ_ACTIVE) {
             candidate.flags |= OBJ_CAN_FIRE;
             return;
@@ -32,7 +34,7 @@ void hand_up_bombs(uint8_t slot) {
 // Every entry waits the same 7 steps of 55 passes and is counted in queue order, so the one that
 // finishes is always the head.
 void finish(GameObject& invader) {
-    ExplosionQueue& queue = state.explosion_queue;
+    ExplosionQueue& queue = game_state.explosion_queue;
     if (invader.link != 0) {
         queue.head = static_cast<uint8_t>(invader.link);
         invader.link = 0;
@@ -45,8 +47,8 @@ void finish(GameObject& invader) {
     invader.flags = 0;
     if (could_fire) hand_up_bombs(slot_of(invader));
 
-    state.invaders_left -= 1;
-    if (state.invaders_left == 0) set_hold();  // the next wave waits for a quiet screen
+    game_state.invaders_left -= 1;
+    if (game_state.invaders_left == 0) set_hold();  // the next wave waits for a quiet screen
 }
 
 // One explosion step; returns true when the invader has finished.
@@ -82,16 +84,16 @@ bool explosion_step(GameObject& invader) {
 void invader_hit(GameObject& invader) {
     if (invader.flags & OBJ_DYING) return;
 
-    const auto min_delay = static_cast<int16_t>(skill.formation_min_delay);
-    auto delay = static_cast<int16_t>(state.formation_delay - HIT_SPEED_UP_TICKS);
-    state.formation_delay = delay < min_delay ? min_delay : delay;
+    const auto min_delay = static_cast<int16_t>(run_variables.skill.formation_min_delay);
+    auto delay = static_cast<int16_t>(game_state.formation_delay - HIT_SPEED_UP_TICKS);
+    game_state.formation_delay = delay < min_delay ? min_delay : delay;
 
-    ExplosionQueue& queue = state.explosion_queue;
+    ExplosionQueue& queue = game_state.explosion_queue;
     const uint8_t slot = slot_of(invader);
     if (queue.head == 0) {
         queue.head = slot;
     } else {
-        object_table[queue.tail].link = slot;
+        run_variables.object_table[queue.tail].link = slot;
     }
     queue.tail = slot;
     invader.link = 0;
@@ -104,9 +106,9 @@ void invader_hit(GameObject& invader) {
 }
 
 void explosions_step() {
-    uint8_t slot = state.explosion_queue.head;
+    uint8_t slot = game_state.explosion_queue.head;
     while (slot != 0) {
-        GameObject& invader = object_table[slot];
+        GameObject& invader = run_variables.object_table[slot];
         invader.timer -= 1;
         if (static_cast<int16_t>(invader.timer) <= 0 && explosion_step(invader)) {
             return;  // the ones behind wait a pass: a finish delays them by one
@@ -114,3 +116,5 @@ void explosions_step() {
         slot = static_cast<uint8_t>(invader.link);
     }
 }
+
+}  // namespace game

@@ -4,7 +4,11 @@
 
 #include "game/play/objects.hpp"
 
+namespace game {
+
 constexpr uint16_t EXPLOSION_STEP_PASSES = 55;
 
 void invader_hit(GameObject& invader);  // nothing happens to an invader already dying
 void explosions_step();                 // every pass, also on hold
+
+}  // namespace game

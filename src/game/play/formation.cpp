@@ -7,13 +7,15 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/machine/sound.hpp"
 #include "game/play/bombs.hpp"
 #include "game/play/explosions.hpp"
 #include "game/play/missile.hpp"
 #include "game/play/objects.hpp"
 #include "game/play/ship.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -81,38 +83,38 @@ constexpr ReactionTable MARCH_REACTIONS{
 
 // Clears the entry and the descent and turns the formation round.
 void end_descent() {
-    state.march_state = static_cast<uint8_t>((state.march_state & ~MARCH_ENTRY) ^
-                                             (MARCH_RIGHT | MARCH_LEFT | MARCH_DESCEND));
+    game_state.march_state = static_cast<uint8_t>((game_state.march_state & ~MARCH_ENTRY) ^
+                                                  (MARCH_RIGHT | MARCH_LEFT | MARCH_DESCEND));
 }
 
 // Returns true when the formation has landed. EVENT_LOW is left standing when a descent ends:
 // the next turn reads it to make its descent a long one.
 bool end_sweep() {
-    if (state.march_state & MARCH_DESCEND) {
-        if (state.march_events & EVENT_LANDED) {
+    if (game_state.march_state & MARCH_DESCEND) {
+        if (game_state.march_events & EVENT_LANDED) {
             start_tune(TUNE_INVADERS_LANDED);
             return true;
         }
-        if (state.march_events & EVENT_LOW) {
+        if (game_state.march_events & EVENT_LOW) {
             end_descent();
         } else {
-            state.descent_steps = static_cast<int8_t>(state.descent_steps - 1);
-            if (state.descent_steps <= 0) end_descent();
+            game_state.descent_steps = static_cast<int8_t>(game_state.descent_steps - 1);
+            if (game_state.descent_steps <= 0) end_descent();
         }
-    } else if (state.march_events & (EVENT_RIGHT_EDGE | EVENT_LEFT_EDGE)) {
+    } else if (game_state.march_events & (EVENT_RIGHT_EDGE | EVENT_LEFT_EDGE)) {
         int8_t lines = DESCENT_LINES;
-        state.march_events &= static_cast<uint8_t>(~(EVENT_RIGHT_EDGE | EVENT_LEFT_EDGE));
-        if (state.march_events & EVENT_LOW) {
-            state.march_events &= static_cast<uint8_t>(~EVENT_LOW);
+        game_state.march_events &= static_cast<uint8_t>(~(EVENT_RIGHT_EDGE | EVENT_LEFT_EDGE));
+        if (game_state.march_events & EVENT_LOW) {
+            game_state.march_events &= static_cast<uint8_t>(~EVENT_LOW);
             lines = LOW_DESCENT_LINES;
         }
-        state.march_state |= MARCH_DESCEND;
-        state.descent_steps = lines;
+        game_state.march_state |= MARCH_DESCEND;
+        game_state.descent_steps = lines;
     }
 
-    state.formation_cursor = SLOT_FIRST_INVADER;
-    state.formation_timer = state.formation_delay;
-    state.march_counter = INVADER_COUNT;
+    game_state.formation_cursor = SLOT_FIRST_INVADER;
+    game_state.formation_timer = game_state.formation_delay;
+    game_state.march_counter = INVADER_COUNT;
     start_tune_if_idle(TUNE_MARCH);
     return false;
 }
@@ -120,24 +122,24 @@ bool end_sweep() {
 void march_one(GameObject& invader) {
     const Sprite* frame = advance_frame(invader);
     MoveResult moved;
-    if (state.march_state & MARCH_DESCEND) {
+    if (game_state.march_state & MARCH_DESCEND) {
         moved = move_down(frame, invader.screen_offset);
         invader.row += 1;
         // Plain stores, not ORs: a lower row landing later in the sweep overrides an upper row
         // that only reached the low line.
         if (invader.row == LOW_ROW) {
-            state.march_events = EVENT_LOW;
+            game_state.march_events = EVENT_LOW;
         } else if (invader.row >= LANDING_ROW) {
-            state.march_events = EVENT_LANDED;
+            game_state.march_events = EVENT_LANDED;
         }
-    } else if (state.march_state & MARCH_LEFT) {
+    } else if (game_state.march_state & MARCH_LEFT) {
         moved = move_left(frame, invader.screen_offset);
         invader.column -= 1;
-        if (invader.column == LEFT_EDGE_COLUMN) state.march_events |= EVENT_LEFT_EDGE;
+        if (invader.column == LEFT_EDGE_COLUMN) game_state.march_events |= EVENT_LEFT_EDGE;
     } else {
         moved = move_right(frame, invader.screen_offset);
         invader.column += 1;
-        if (invader.column >= RIGHT_EDGE_COLUMN) state.march_events |= EVENT_RIGHT_EDGE;
+        if (invader.column >= RIGHT_EDGE_COLUMN) game_state.march_events |= EVENT_RIGHT_EDGE;
     }
     invader.screen_offset = moved.new_offset;
 
@@ -152,27 +154,28 @@ void march_one(GameObject& invader) {
 }  // namespace
 
 void wave_setup() {
-    if (state.invaders_left != 0) return;
+    if (game_state.invaders_left != 0) return;
 
-    state.wave_number += 1;
-    set_colour_scheme(state.wave_number);
+    game_state.wave_number += 1;
+    set_colour_scheme(game_state.wave_number);
 
-    state.formation_cursor = SLOT_FIRST_INVADER;
+    game_state.formation_cursor = SLOT_FIRST_INVADER;
     // A sweep already over: the first march call starts the entry descent at once.
-    state.march_counter = 0;
-    state.formation_delay = WAVE_START_DELAY;
-    state.explosion_queue = {0, 0};
-    state.march_state = MARCH_ENTRY | MARCH_DESCEND | MARCH_RIGHT;
-    state.march_events = 0;
-    state.invaders_left = INVADER_COUNT;
+    game_state.march_counter = 0;
+    game_state.formation_delay = WAVE_START_DELAY;
+    game_state.explosion_queue = {0, 0};
+    game_state.march_state = MARCH_ENTRY | MARCH_DESCEND | MARCH_RIGHT;
+    game_state.march_events = 0;
+    game_state.invaders_left = INVADER_COUNT;
 
-    if (state.entry_depth < ENTRY_DEPTH_LIMIT) state.entry_depth += ENTRY_DEPTH_STEP;
-    state.descent_steps = static_cast<int8_t>(state.entry_depth);
+    if (game_state.entry_depth < ENTRY_DEPTH_LIMIT) game_state.entry_depth += ENTRY_DEPTH_STEP;
+    game_state.descent_steps = static_cast<int8_t>(game_state.entry_depth);
 
     for (uint8_t r = 0; r < FORMATION_ROWS; ++r) {
         const FormationRow& row = FORMATION_ROW_TABLE[r];
         for (uint8_t k = 0; k < FORMATION_COLUMNS; ++k) {
-            GameObject& invader = object_table[SLOT_FIRST_INVADER + r * FORMATION_COLUMNS + k];
+            GameObject& invader =
+                run_variables.object_table[SLOT_FIRST_INVADER + r * FORMATION_COLUMNS + k];
             draw_and_place(
                 invader, row.ring + (k & 1),
                 position_to_offset(static_cast<uint8_t>(TOP_ROW + r * ROW_PITCH),
@@ -185,7 +188,7 @@ void wave_setup() {
 
     // Drawn whole again over whatever the bombs left of the old ones.
     for (uint8_t i = 0; i < SHIELD_COUNT; ++i) {
-        GameObject& shield = object_table[SLOT_FIRST_SHIELD + i];
+        GameObject& shield = run_variables.object_table[SLOT_FIRST_SHIELD + i];
         shield.flags = OBJ_ACTIVE;
         draw_and_place(shield, SPR_SHIELD, position_to_offset(SHIELD_ROW, SHIELD_COLUMNS[i]));
     }
@@ -194,7 +197,7 @@ void wave_setup() {
 void shields_remove() {
     // All five, standing or not: erasing an empty place changes nothing.
     for (uint8_t i = 0; i < SHIELD_COUNT; ++i) {
-        GameObject& shield = object_table[SLOT_FIRST_SHIELD + i];
+        GameObject& shield = run_variables.object_table[SLOT_FIRST_SHIELD + i];
         shield.flags = 0;
         erase_sprite(shield.frame, shield.screen_offset);
     }
@@ -202,20 +205,22 @@ void shields_remove() {
 
 bool formation_march() {
     // The entry descent runs at one invader a pass, whatever the timer says.
-    if (!(state.march_state & MARCH_ENTRY) && state.formation_timer > 0) return false;
+    if (!(game_state.march_state & MARCH_ENTRY) && game_state.formation_timer > 0) return false;
 
-    state.march_counter = static_cast<int8_t>(state.march_counter - 1);
-    if (state.march_counter < 0) return end_sweep();
+    game_state.march_counter = static_cast<int8_t>(game_state.march_counter - 1);
+    if (game_state.march_counter < 0) return end_sweep();
 
     // Dying invaders keep their place: contacts still find them, but they march no more.
-    uint8_t slot = state.formation_cursor;
-    while ((object_table[slot].flags & (OBJ_ACTIVE | OBJ_DYING)) != OBJ_ACTIVE) {
+    uint8_t slot = game_state.formation_cursor;
+    while ((run_variables.object_table[slot].flags & (OBJ_ACTIVE | OBJ_DYING)) != OBJ_ACTIVE) {
         slot += 1;
-        state.march_counter = static_cast<int8_t>(state.march_counter - 1);
-        if (state.march_counter < 0) return false;  // the sweep ends at the next call
+        game_state.march_counter = static_cast<int8_t>(game_state.march_counter - 1);
+        if (game_state.march_counter < 0) return false;  // the sweep ends at the next call
     }
 
-    march_one(object_table[slot]);
-    state.formation_cursor = static_cast<uint8_t>(slot + 1);
+    march_one(run_variables.object_table[slot]);
+    game_state.formation_cursor = static_cast<uint8_t>(slot + 1);
     return false;
 }
+
+}  // namespace game

@@ -5,14 +5,16 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/frame/flow.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/sound.hpp"
 #include "game/play/bombs.hpp"
 #include "game/play/explosions.hpp"
 #include "game/play/objects.hpp"
 #include "game/play/saucer.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+
+namespace game {
 
 namespace {
 
@@ -66,7 +68,7 @@ void launch() {
     if (s.row < MISSILE_MIN_SHIP_ROW) return;
 
     // Before the missile counts as flying, so a hold that waited only for the first shot ends.
-    state.hold_countdown = 0;
+    game_state.hold_countdown = 0;
     update_hold();
 
     m.counter = 0;
@@ -88,7 +90,7 @@ void missile_reset() {
 
 void missile_fire_check() {
     GameObject& m = missile();
-    const uint8_t fire = state.held_controls & CTL_FIRE;
+    const uint8_t fire = game_state.held_controls & CTL_FIRE;
     if (fire != m.count) {
         // Pressed or released since the last pass: a press fires at once if it can.
         m.counter = 0;
@@ -106,8 +108,8 @@ void missile_fire_check() {
 
 void missile_step() {
     GameObject& m = missile();
-    if (state.missile_timer > 0) return;
-    state.missile_timer = static_cast<int16_t>(skill.missile_step_delay);
+    if (game_state.missile_timer > 0) return;
+    game_state.missile_timer = static_cast<int16_t>(run_variables.skill.missile_step_delay);
     if (!(m.flags & OBJ_ACTIVE)) return;
     const Sprite* frame = animate_object(m);
 
@@ -129,3 +131,5 @@ void missile_remove() {
     m.flags &= static_cast<uint8_t>(~OBJ_ACTIVE);
     m.counter = AUTO_FIRE_PASSES;
 }
+
+}  // namespace game

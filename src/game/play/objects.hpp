@@ -5,69 +5,25 @@
 #include <cstdint>
 
 #include "game/display/sprite.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/objects.hpp"
 
-enum ObjectKind : uint8_t {
-    KIND_NONE = 0,
-    KIND_SHIP = 1,
-    KIND_MISSILE = 2,
-    KIND_INVADER = 3,
-    KIND_BOMB = 4,
-    KIND_SAUCER = 5,
-    KIND_SHIELD = 6,
-};
-
-constexpr uint8_t OBJ_ACTIVE = 0x01;    // in play: contacts find it
-constexpr uint8_t OBJ_DYING = 0x02;     // running its dying sequence
-constexpr uint8_t OBJ_CAN_FIRE = 0x04;  // the lowest living invader of a column
-
-struct GameObject {
-    uint8_t kind;            // fixed by the slot
-    uint8_t anim_reload;     // calls of animate_object between frame changes; 3 everywhere
-    uint8_t flags;           // OBJ_*
-    int8_t heading;          // saucer: +1 right, -1 left
-    uint16_t screen_offset;  // top-left byte of the current frame
-    uint8_t row;             // scan line of the top edge
-    uint8_t column;          // byte column of the left edge
-    const Sprite* frame;     // the frame shown; also the object's rectangle
-    uint8_t anim_count;      // countdown of animate_object, read as signed
-    uint16_t value;          // ScoreUnits when destroyed
-    uint16_t timer;          // per kind
-    uint16_t counter;        // per kind
-    uint8_t count;           // per kind (the ship's reserve count is read as signed)
-    uint8_t steps;           // steps left of a dying sequence, read as signed
-    uint16_t link;  // ship: a ScreenOffset; invader: next slot in the explosion queue, 0 none
-};
-
-constexpr uint8_t SLOT_SHIP = 0;
-constexpr uint8_t SLOT_MISSILE = 1;
-constexpr uint8_t SLOT_FIRST_INVADER = 2;
-constexpr uint8_t INVADER_COUNT = 45;
-constexpr uint8_t SLOT_FIRST_BOMB = 47;
-constexpr uint8_t MAX_BOMBS = 3;
-constexpr uint8_t SLOT_SAUCER = 50;
-constexpr uint8_t SLOT_FIRST_SHIELD = 51;
-constexpr uint8_t SHIELD_COUNT = 5;
-constexpr uint8_t OBJECT_COUNT = 56;
-
-using ObjectTable = std::array<GameObject, OBJECT_COUNT>;
-
-// Lives for the whole run; never cleared again after load.
-extern ObjectTable object_table;
+namespace game {
 
 inline GameObject& ship() {
-    return object_table[SLOT_SHIP];
+    return run_variables.object_table[SLOT_SHIP];
 }
 inline GameObject& missile() {
-    return object_table[SLOT_MISSILE];
+    return run_variables.object_table[SLOT_MISSILE];
 }
 inline GameObject& saucer() {
-    return object_table[SLOT_SAUCER];
+    return run_variables.object_table[SLOT_SAUCER];
 }
 inline uint8_t slot_of(const GameObject& object) {
-    return static_cast<uint8_t>(&object - object_table.data());
+    return static_cast<uint8_t>(&object - run_variables.object_table.data());
 }
 
-// Every record back to its state at program load: its kind, anim_reload 3, anim_count 3.
+// Every record back to its state at program load (loaded_object_table).
 void load_object_table();
 
 // What a move's contact byte belongs to: the first active record in slot order whose current
@@ -83,3 +39,5 @@ bool object_contains(const GameObject& object, uint8_t row, uint8_t column);
 // ObjectKind found; nullptr means that the mover just goes on. The movers fill their own tables.
 using Reaction = void (*)(GameObject& mover, GameObject& found);
 using ReactionTable = std::array<Reaction, 7>;
+
+}  // namespace game

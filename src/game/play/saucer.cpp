@@ -5,12 +5,14 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/score.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/machine/random.hpp"
 #include "game/machine/sound.hpp"
 #include "game/play/missile.hpp"
 #include "game/play/objects.hpp"
 #include "game/play/ship.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -83,7 +85,7 @@ void launch(GameObject& saucer) {
 
 // After a hit: the value and the explosion take turns, then the value is scored.
 void display_step(GameObject& saucer) {
-    state.saucer_timer = DISPLAY_STEP_TICKS;
+    game_state.saucer_timer = DISPLAY_STEP_TICKS;
     --saucer.counter;
     if (static_cast<int16_t>(saucer.counter) < 0) {
         add_score(saucer.value);
@@ -116,14 +118,14 @@ void saucer_appear() {
 }
 
 void saucer_step() {
-    if (state.saucer_timer > 0) return;
+    if (game_state.saucer_timer > 0) return;
     GameObject& s = saucer();
     if (s.flags & OBJ_DYING) {
         display_step(s);
         return;
     }
     const Sprite* frame = animate_saucer(s);  // also while idle
-    state.saucer_timer = FLIGHT_STEP_TICKS;
+    game_state.saucer_timer = FLIGHT_STEP_TICKS;
     if (!(s.flags & OBJ_ACTIVE)) return;
 
     // Mended fault: a move senses only the strip it enters, and the saucer's first move draws it
@@ -170,7 +172,7 @@ void saucer_step() {
 void saucer_hit() {
     GameObject& s = saucer();
     start_tune(TUNE_SAUCER_HIT);
-    state.saucer_timer = HIT_PAUSE_TICKS;
+    game_state.saucer_timer = HIT_PAUSE_TICKS;
     // Without OBJ_ACTIVE no contact finds the saucer again, so nothing can hit it twice.
     s.flags = static_cast<uint8_t>((s.flags & ~OBJ_ACTIVE) | OBJ_DYING);
     s.counter = DISPLAY_STEPS;
@@ -183,3 +185,5 @@ void saucer_remove() {
     s.flags = 0;
     erase_sprite(s.frame, s.screen_offset);
 }
+
+}  // namespace game

@@ -6,8 +6,6 @@
 #include "game/display/geometry.hpp"
 #include "game/display/text.hpp"
 #include "game/frame/flow.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/sound.hpp"
@@ -15,6 +13,10 @@
 #include "game/play/explosions.hpp"
 #include "game/play/objects.hpp"
 #include "game/play/saucer.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+
+namespace game {
 
 namespace {
 
@@ -45,7 +47,7 @@ ScreenOffset store(GameObject& object, MoveResult moved) {
 
 // One indivisible read-modify-write of the timer word: the tick lowers it behind our back.
 void halve_ship_timer() {
-    state.ship_timer = static_cast<int16_t>(static_cast<uint16_t>(state.ship_timer) >> 1);
+    game_state.ship_timer = static_cast<int16_t>(static_cast<uint16_t>(game_state.ship_timer) >> 1);
 }
 
 // ---- What the ship does to the object it ran into -----------------------------------------------
@@ -66,8 +68,9 @@ void crash_into_saucer(GameObject&, GameObject&) {
 
 // A shield does not destroy the ship, it only holds it back.
 void bump_into_shield(GameObject&, GameObject&) {
-    state.ship_timer = static_cast<int16_t>(static_cast<uint16_t>(state.ship_timer) +
-                                            SHIELD_BUMP_STEPS * skill.ship_step_delay);
+    game_state.ship_timer =
+        static_cast<int16_t>(static_cast<uint16_t>(game_state.ship_timer) +
+                             SHIELD_BUMP_STEPS * run_variables.skill.ship_step_delay);
     start_tune(TUNE_SHIELD_BUMP);
 }
 
@@ -83,11 +86,11 @@ constexpr ReactionTable SHIP_REACTIONS{{
 
 // One step of the blinking while the background runs through the colours.
 void dying_step(GameObject& ship, const Sprite* frame) {
-    state.ship_timer = DYING_STEP_TICKS;
+    game_state.ship_timer = DYING_STEP_TICKS;
     ship.steps -= 1;
     if (static_cast<int8_t>(ship.steps) < 0) {
         ship.flags = 0;
-        set_background(state.wave_number & 1);
+        set_background(game_state.wave_number & 1);
         return;
     }
     set_background(ship.steps);
@@ -128,8 +131,8 @@ bool ship_deploy() {
     place_object(s, s.link);
     for (uint8_t line = 0; line < ENTRY_LINES; ++line) {
         // Re-read the timer on every test: the tick handler lowers it behind our back.
-        while (state.ship_timer >= 0) machine::wait_for_interrupt();
-        state.ship_timer = ENTRY_LINE_RELOAD;
+        while (game_state.ship_timer >= 0) machine::wait_for_interrupt();
+        game_state.ship_timer = ENTRY_LINE_RELOAD;
         s.row += 1;
         const Sprite* frame = animate_object(s);
         store(s, move_down(frame, s.screen_offset));  // what it wipes on the way is the icon
@@ -137,41 +140,41 @@ bool ship_deploy() {
 
     s.flags = OBJ_ACTIVE;
     // Off hold for this pass and the next, then one pass in HOLD_PASSES until the first shot.
-    state.hold_countdown = 1;
+    game_state.hold_countdown = 1;
     set_hold();
     return true;
 }
 
 void ship_step() {
     GameObject& s = ship();
-    if (state.ship_timer > 0) return;
+    if (game_state.ship_timer > 0) return;
     // The frame drawn in this step, whatever follows.
     const Sprite* frame = animate_object(s);
     if (s.flags & OBJ_DYING) {
         dying_step(s, frame);
         return;
     }
-    state.ship_timer = static_cast<int16_t>(skill.ship_step_delay);
+    game_state.ship_timer = static_cast<int16_t>(run_variables.skill.ship_step_delay);
     if (!(s.flags & OBJ_ACTIVE)) return;
 
     s.counter = position_word(s);
     // Up to four moves, each tried only while none has sensed anything; holding two opposite
     // directions moves the ship there and back.
     ScreenOffset contact = 0;
-    if ((state.held_controls & CTL_LEFT) && s.column > 0) {
+    if ((game_state.held_controls & CTL_LEFT) && s.column > 0) {
         s.column -= 1;
         contact = store(s, move_left(frame, s.screen_offset));
     }
-    if (contact == 0 && (state.held_controls & CTL_RIGHT) && s.column < SHIP_MAX_COLUMN) {
+    if (contact == 0 && (game_state.held_controls & CTL_RIGHT) && s.column < SHIP_MAX_COLUMN) {
         s.column += 1;
         contact = store(s, move_right(frame, s.screen_offset));
     }
-    if (contact == 0 && (state.held_controls & CTL_UP) && s.row > SHIP_MIN_ROW) {
+    if (contact == 0 && (game_state.held_controls & CTL_UP) && s.row > SHIP_MIN_ROW) {
         halve_ship_timer();
         s.row -= 1;
         contact = store(s, move_up(frame, s.screen_offset));
     }
-    if (contact == 0 && (state.held_controls & CTL_DOWN) && s.row < SHIP_MAX_ROW) {
+    if (contact == 0 && (game_state.held_controls & CTL_DOWN) && s.row < SHIP_MAX_ROW) {
         halve_ship_timer();
         s.row += 1;
         contact = store(s, move_down(frame, s.screen_offset));
@@ -192,8 +195,11 @@ void ship_lost() {
     // No test of a loss already running: a second one starts the sequence again.
     s.flags |= OBJ_DYING;
     s.steps = DYING_STEPS;
-    state.hold_countdown = 0;
-    const auto slower = static_cast<int16_t>(state.formation_delay + LOSS_SLOWDOWN_TICKS);
-    state.formation_delay = slower > SLOWEST_FORMATION_DELAY ? SLOWEST_FORMATION_DELAY : slower;
+    game_state.hold_countdown = 0;
+    const auto slower = static_cast<int16_t>(game_state.formation_delay + LOSS_SLOWDOWN_TICKS);
+    game_state.formation_delay =
+        slower > SLOWEST_FORMATION_DELAY ? SLOWEST_FORMATION_DELAY : slower;
     set_hold();
 }
+
+}  // namespace game

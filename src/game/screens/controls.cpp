@@ -1,16 +1,22 @@
 #include "game/screens/controls.hpp"
 
+#include <optional>
+
 #include "game/display/score.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
+
+namespace game {
 
 namespace {
 
 constexpr uint32_t MENU_POLLS = 65'536;
 constexpr uint8_t MENU_POLL_DELAY = 20;
+constexpr uint8_t CTRL_C = 3;  // the character of Ctrl+C
+constexpr uint8_t ENTER = 13;
 
 #define UNDERLINE " ______________________________________"
 
@@ -51,20 +57,19 @@ void show_controls_screen() {
 
 MenuResult skill_menu() {
     for (;;) {
-        demo_mode = 0;
-        uint16_t key = 0;
-        bool found = false;
-        for (uint32_t poll = 0; poll < MENU_POLLS && !found; ++poll) {
-            found = poll_key(&key);
-            if (!found) machine::empty_loop(MENU_POLL_DELAY);
+        run_variables.demo_mode = 0;
+        std::optional<uint16_t> key;
+        for (uint32_t poll = 0; poll < MENU_POLLS && !key; ++poll) {
+            key = poll_key();
+            if (!key) machine::empty_loop(MENU_POLL_DELAY);
         }
-        if (!found) {
-            demo_mode = 1;
+        if (!key) {
+            run_variables.demo_mode = 1;
             return MENU_START;
         }
-        const uint8_t character = key & 0xFF;
-        if (character == 3) return MENU_QUIT;
-        if (character == 13) return MENU_START;
+        const uint8_t character = *key & 0xFF;
+        if (character == CTRL_C) return MENU_QUIT;
+        if (character == ENTER) return MENU_START;
         if (character >= '1' && character <= '5') {
             select_skill(character & 0x0F);
             return MENU_START;
@@ -72,3 +77,5 @@ MenuResult skill_menu() {
         // Any other key restarts the whole wait, so a late key buys the full time-out again.
     }
 }
+
+}  // namespace game

@@ -4,10 +4,12 @@
 #include "game/display/blink.hpp"
 #include "game/display/score.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/sound.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -18,6 +20,8 @@ constexpr uint32_t DEMO_INITIAL_DELAY = 65'536;  // empty-loop iterations
 constexpr uint8_t INITIALS_COLOUR = 3;
 constexpr uint8_t ENTER = 13;
 constexpr uint8_t BACKSPACE = 8;
+constexpr uint8_t NEW_HIGH_SCORE_BLINKS = 5;
+constexpr uint8_t GAME_OVER_BLINKS = 3;
 
 void draw(uint8_t character) {
     machine::int10_teletype(character, INITIALS_COLOUR);
@@ -32,8 +36,8 @@ uint8_t as_initial(uint8_t character) {
 // Q is a letter here, but the keyboard handler flips quiet at every Q all the same: the entry
 // puts the sound back as the player had it whenever it has taken a key.
 void restore_quiet(ControlMask quiet) {
-    state.toggled_controls =
-        static_cast<ControlMask>((state.toggled_controls & ~CTL_QUIET) | quiet);
+    game_state.toggled_controls =
+        static_cast<ControlMask>((game_state.toggled_controls & ~CTL_QUIET) | quiet);
 }
 
 void cursor_to_initials() {
@@ -48,25 +52,25 @@ const TextRecord congratulations_record{
 const TextRecord game_over_record{2, 3, 15, "GAME OVER"};
 
 void game_over_screen() {
-    if (state.score > high_score) {
-        high_score = state.score;
-        blink_text(new_high_score_record, TUNE_NEW_HIGH_SCORE, 5);
+    if (game_state.score > run_variables.high_score) {
+        run_variables.high_score = game_state.score;
+        blink_text(new_high_score_record, TUNE_NEW_HIGH_SCORE, NEW_HIGH_SCORE_BLINKS);
         show_high_score();
         print_text(congratulations_record);
-        if (demo_mode) {
+        if (run_variables.demo_mode) {
             type_default_initials();
         } else {
             enter_initials();
         }
         return;
     }
-    blink_text(game_over_record, TUNE_GAME_OVER, 3);
-    state.ship_timer = GAME_OVER_WAIT;
-    while (state.ship_timer != 0) machine::wait_for_interrupt();
+    blink_text(game_over_record, TUNE_GAME_OVER, GAME_OVER_BLINKS);
+    game_state.ship_timer = GAME_OVER_WAIT;
+    while (game_state.ship_timer != 0) machine::wait_for_interrupt();
 }
 
 void enter_initials() {
-    const ControlMask quiet = state.toggled_controls & CTL_QUIET;
+    const ControlMask quiet = game_state.toggled_controls & CTL_QUIET;
     // Keys from the play and the blink, an arrow's repeats among them, are no initials.
     flush_keys();
     for (;;) {
@@ -86,14 +90,14 @@ void enter_initials() {
             if (c == BACKSPACE) {
                 if (i > 0) {
                     // The prompt leaves this cell to the initial it holds, then moves back.
-                    draw(as_initial(static_cast<uint8_t>(initials_characters[i])));
+                    draw(as_initial(static_cast<uint8_t>(run_variables.initials_characters[i])));
                     draw(BACKSPACE);
                     draw(BACKSPACE);
                     --i;
                 }
                 continue;
             }
-            initials_characters[i] = static_cast<char>(as_initial(c));
+            run_variables.initials_characters[i] = static_cast<char>(as_initial(c));
             play_tune_and_wait(TUNE_INITIAL_TYPED);
             draw(as_initial(c));
             if (++i == INITIALS_LENGTH) break;
@@ -115,9 +119,11 @@ void type_default_initials() {
     for (uint8_t k = 0; k < INITIALS_LENGTH; ++k) draw(' ');
     cursor_to_initials();
     for (uint8_t k = 0; k < INITIALS_LENGTH; ++k) {
-        initials_characters[k] = default_initials[k];
+        run_variables.initials_characters[k] = default_initials[k];
         draw(static_cast<uint8_t>(default_initials[k]));
         play_tune_and_wait(TUNE_INITIAL_TYPED);
         machine::empty_loop(DEMO_INITIAL_DELAY);
     }
 }
+
+}  // namespace game

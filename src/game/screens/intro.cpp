@@ -7,18 +7,19 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/random.hpp"
 #include "game/machine/sound.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
 constexpr uint32_t TWINKLE_STEPS = 65'536;
 constexpr uint8_t TWINKLE_DELAY = 170;
 constexpr uint16_t SPARKLE_TRIES = 400;
-constexpr uint16_t VIDEO_OFFSET_MASK = 0x3FFF;  // 16 KB: the CGA repeats its buffer after it
 
 constexpr ScreenOffset GLYPH_ROW_1 = position_to_offset(70, 24);
 constexpr uint8_t GLYPH_ROW_1_SPACING = 7;
@@ -31,9 +32,6 @@ constexpr uint8_t BAND_WIDTH = 19;
 constexpr uint8_t BAND_DROP = 6;
 
 }  // namespace
-
-SparkleEntry sparkle_table[SPARKLE_TABLE_ENTRIES];
-uint16_t twinkle_cursor = 0;
 
 void draw_title_glyphs() {
     ScreenOffset place = GLYPH_ROW_1;
@@ -55,7 +53,7 @@ void draw_intro_bands() {
     for (uint8_t band = 0; band < BANDS && height > 0; ++band) {
         ScreenOffset line = top_left;
         for (int8_t j = 0; j < height; ++j) {
-            for (uint8_t k = 0; k < BAND_WIDTH; ++k) machine::video(line - j + k) = BAND_FILL;
+            for (uint8_t k = 0; k < BAND_WIDTH; ++k) machine::video_write(line - j + k, BAND_FILL);
             line = next_scan_line(line);
         }
         play_tune_and_wait(TUNE_INTRO_WIPE);
@@ -70,17 +68,17 @@ void fill_sparkles(uint16_t tries) {
     uint16_t entries = 0;
     for (uint16_t t = 0; t < tries && entries < SPARKLE_TRIES; ++t) {
         const uint16_t r = random_word();
-        const uint16_t o = r & VIDEO_OFFSET_MASK;
+        const uint16_t o = r & machine::VIDEO_OFFSET_MASK;
         if (o == 0) continue;
         // Never on a drawn byte or just left of one. The byte after the last is byte 0, as the
         // CGA's repeat gives it; wrapped here, so that no offset past the buffer is asked for.
-        const auto next = static_cast<uint16_t>((o + 1) & VIDEO_OFFSET_MASK);
-        if (machine::video(o) != 0 || machine::video(next) != 0) continue;
+        const auto next = static_cast<uint16_t>((o + 1) & machine::VIDEO_OFFSET_MASK);
+        if (machine::video_read(o) != 0 || machine::video_read(next) != 0) continue;
         mask = static_cast<uint8_t>((mask << 2) | (mask >> 6));
-        machine::video(o) = static_cast<uint8_t>(r & mask);
-        sparkle_table[entries++] = {o, mask};
+        machine::video_write(o, static_cast<uint8_t>(r & mask));
+        run_variables.sparkle_table[entries++] = {o, mask};
     }
-    sparkle_table[entries] = {0, 0};
+    run_variables.sparkle_table[entries] = {0, 0};
 }
 
 void show_maker_names() {
@@ -92,11 +90,11 @@ void show_maker_names() {
 }
 
 uint16_t twinkle_step(uint16_t cursor) {
-    const SparkleEntry entry = sparkle_table[cursor];
+    const SparkleEntry entry = run_variables.sparkle_table[cursor];
     if (entry.offset == 0) return 0;
     const uint16_t r = random_word();
-    uint8_t& byte = machine::video(entry.offset);
-    byte = static_cast<uint8_t>((byte + (r >> 8)) & entry.mask);
+    const uint8_t byte = machine::video_read(entry.offset);
+    machine::video_write(entry.offset, static_cast<uint8_t>((byte + (r >> 8)) & entry.mask));
     return cursor + 1;
 }
 
@@ -106,13 +104,16 @@ void show_intro() {
     draw_title_glyphs();
     draw_intro_bands();
     draw_sprite(SPR_INTRO_CORNER, position_to_offset(172, 74));
-    if (colour_monitor) recolour_area(SPR_INTRO_CORNER, position_to_offset(172, 74), 3, 1);
+    if (run_variables.colour_monitor)
+        recolour_area(SPR_INTRO_CORNER, position_to_offset(172, 74), 3, 1);
     fill_sparkles(SPARKLE_TRIES);
     show_maker_names();
-    twinkle_cursor = 0;
+    run_variables.twinkle_cursor = 0;
     for (uint32_t step = 0; step < TWINKLE_STEPS; ++step) {
-        twinkle_cursor = twinkle_step(twinkle_cursor);
+        run_variables.twinkle_cursor = twinkle_step(run_variables.twinkle_cursor);
         machine::empty_loop(TWINKLE_DELAY);
         if (poll_key()) return;
     }
 }
+
+}  // namespace game

@@ -7,7 +7,7 @@
 namespace host {
 namespace {
 
-class WatchVisitor : public VariableVisitor {
+class WatchVisitor : public game::VariableVisitor {
   public:
     explicit WatchVisitor(WatchedVariables& out) : out_(out) {}
     void number(const char* name, int64_t value) override {

@@ -1,5 +1,7 @@
 #include "host/picture/palette.hpp"
 
+#include "pc/video_buffer.hpp"
+
 namespace host {
 namespace {
 
@@ -10,8 +12,7 @@ constexpr Rgb grey_rgb(uint8_t level6) {
     return {grey(level6), grey(level6), grey(level6)};
 }
 
-constexpr int BANK_BYTES = 0x2000;
-constexpr int LINE_BYTES = 80;
+constexpr int LINE_BYTES = pc::VIDEO_BYTES_PER_LINE;
 
 }  // namespace
 
@@ -84,7 +85,7 @@ std::array<uint8_t, 4> pixel_colours(uint8_t mode_control, uint8_t colour_select
 std::vector<uint8_t> screen_pixel_values(const uint8_t* video_memory) {
     std::vector<uint8_t> pixels(SCREEN_WIDTH * SCREEN_HEIGHT);
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        const uint8_t* line = video_memory + (y & 1) * BANK_BYTES + (y >> 1) * LINE_BYTES;
+        const uint8_t* line = video_memory + pc::scan_line_offset(static_cast<uint16_t>(y));
         uint8_t* out = &pixels[y * SCREEN_WIDTH];
         for (int x = 0; x < LINE_BYTES; ++x) {
             uint8_t b = line[x];
@@ -102,7 +103,7 @@ void map_screen_area(const uint8_t* video_memory, PixelRect area,
     const int first_byte = area.x / 4;
     const int end_byte = (area.x + area.width) / 4;
     for (int y = area.y; y < area.y + area.height; ++y) {
-        const uint8_t* line = video_memory + (y & 1) * BANK_BYTES + (y >> 1) * LINE_BYTES;
+        const uint8_t* line = video_memory + pc::scan_line_offset(static_cast<uint16_t>(y));
         uint32_t* out = picture + y * SCREEN_WIDTH + first_byte * 4;
         for (int x = first_byte; x < end_byte; ++x) {
             uint8_t b = line[x];

@@ -44,7 +44,7 @@ struct ModeControl {
 ModeControl decode_mode_control(uint8_t mode_control);
 
 // The pixel values 0..3 of the whole screen, row by row, from the interleaved video buffer
-// (even scan lines at 0, odd ones at 0x2000, 80 bytes a line, leftmost pixel in the top bits).
+// (scan lines where pc::scan_line_offset puts them, leftmost pixel in the top bits).
 std::vector<uint8_t> screen_pixel_values(const uint8_t* video_memory);
 
 struct PixelRect {

@@ -10,7 +10,7 @@ namespace host {
 namespace {
 
 // FNV-1a, 64 bits: no security is asked of it, only that any changed byte changes it.
-class Digest : public VariableVisitor {
+class Digest : public game::VariableVisitor {
   public:
     void number(const char* name, int64_t value) override {
         add_name(name);

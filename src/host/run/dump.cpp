@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 // Turns what the game shows of its variables into the members of one JSON object.
-class JsonVisitor : public VariableVisitor {
+class JsonVisitor : public game::VariableVisitor {
   public:
     explicit JsonVisitor(nlohmann::json& object) : object_(object) {}
     void number(const char* name, int64_t value) override { object_[name] = value; }
@@ -35,7 +35,7 @@ std::string hex(const uint8_t* bytes, size_t count) {
     return text;
 }
 
-constexpr int VIDEO_BYTES = 16384;
+using pc::VIDEO_BYTES;
 constexpr int KEY_BUFFER_CAPACITY = 16;
 
 nlohmann::json cga_registers() {
@@ -59,7 +59,7 @@ nlohmann::json cga_registers() {
 nlohmann::json bios_state() {
     pc::BiosCursor cursor = pc::bios_cursor();
     uint16_t keys[KEY_BUFFER_CAPACITY];
-    int count = pc::bios_key_buffer(keys, KEY_BUFFER_CAPACITY);
+    int count = pc::bios_key_buffer(keys);
     nlohmann::json buffer = nlohmann::json::array();
     for (int i = 0; i < count; ++i) {
         buffer.push_back({{"key", keys[i]}, {"scan", keys[i] >> 8}, {"character", keys[i] & 0xFF}});
@@ -101,7 +101,7 @@ nlohmann::json machine_state() {
     dump["skill"] = skill;
 
     nlohmann::json objects = nlohmann::json::array();
-    for (const GameObject& object : object_table) {
+    for (const game::GameObject& object : game::run_variables.object_table) {
         nlohmann::json record = nlohmann::json::object();
         JsonVisitor record_visitor(record);
         visit_object(object, record_visitor);
@@ -113,11 +113,11 @@ nlohmann::json machine_state() {
     JsonVisitor intro_visitor(intro);
     visit_intro(intro_visitor);
     nlohmann::json sparkles = nlohmann::json::array();
-    const uint16_t length = sparkle_length();
+    const uint16_t length = game::sparkle_length();
     for (uint16_t i = 0; i < length; ++i) {
         nlohmann::json entry = nlohmann::json::object();
         JsonVisitor entry_visitor(entry);
-        visit_sparkle(sparkle_table[i], entry_visitor);
+        visit_sparkle(game::run_variables.sparkle_table[i], entry_visitor);
         sparkles.push_back(entry);
     }
     intro["sparkle_table"] = sparkles;

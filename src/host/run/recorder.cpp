@@ -5,7 +5,7 @@
 
 #include "host/run/course_digest.hpp"
 #include "host/run/key_names.hpp"
-#include "host/run/runner.hpp"
+#include "host/run/report.hpp"
 
 namespace host {
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "game/frame/game_state.hpp"
-
 namespace host {
 
 double ReplayPosition::speed() const {
@@ -21,14 +19,12 @@ bool ReplayPosition::seek_to(uint64_t now, uint64_t tick) {
     return target_ < now;
 }
 
-RunEnd run_replay(pc::HostPort& host, RunControl& control, pc::SpeakerSink* sink,
-                  uint16_t start_count, const std::optional<KeptScore>& kept) {
+BootEnd run_replay(pc::HostPort& host, RunControl& control, pc::SpeakerSink* sink,
+                   uint16_t start_count, const std::optional<KeptScore>& kept) {
     for (;;) {
         control.rewind();
-        // A boot loads the program afresh: nothing of the last run's variables stays.
-        load_game_variables();
         try {
-            return run_machine(host, sink, start_count, kept);
+            return boot_and_run(host, sink, start_count, BootExtras{kept});
         } catch (const SeekBack&) {
             // Powered on again below, and run fast to the target the host keeps.
         }

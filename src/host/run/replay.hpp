@@ -5,7 +5,8 @@
 // way the target is reached exactly as a straight run reaches it.
 #include <cstdint>
 
-#include "host/run/runner.hpp"
+#include "host/run/boot.hpp"
+#include "host/run/run_control.hpp"
 
 namespace host {
 
@@ -48,9 +49,9 @@ class ReplayPosition {
     int speed_step_ = 0;
 };
 
-// Runs the recording's plan in `host` from power-on; whenever the host throws SeekBack, powers
-// on again with the same plan. `control` is rewound at each boot. Ends as run_machine ends.
-RunEnd run_replay(pc::HostPort& host, RunControl& control, pc::SpeakerSink* sink,
-                  uint16_t start_count, const std::optional<KeptScore>& kept = std::nullopt);
+// Runs the recording's plan in `host` from power-on; whenever the host throws SeekBack, boots
+// again with the same plan. `control` is rewound at each boot. Ends as boot_and_run ends.
+BootEnd run_replay(pc::HostPort& host, RunControl& control, pc::SpeakerSink* sink,
+                   uint16_t start_count, const std::optional<KeptScore>& kept = std::nullopt);
 
 }  // namespace host

@@ -1,13 +1,12 @@
 #include "host/run/runner.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iostream>
 
 #include "game/assets/sprite_sheet.hpp"
-#include "game/frame/start_up.hpp"
 #include "host/picture/screenshot.hpp"
+#include "host/run/boot.hpp"
 #include "host/run/course_digest.hpp"
 #include "host/run/dump.hpp"
 
@@ -31,10 +30,6 @@ constexpr uint8_t MODE_4_CONTROL = 0x2A;
 constexpr uint8_t MODE_4_COLOUR_SELECT = 0x30;
 
 }  // namespace
-
-void report(const std::string& message) {
-    std::fprintf(stderr, "formation: %s\n", message.c_str());
-}
 
 std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
     RunPlan plan;
@@ -75,43 +70,6 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
     }
     if (options.seed) plan.seed = options.seed;
     return plan;
-}
-
-RunControl::RunControl(const RunPlan& plan) : script_(plan.events), last_tick_(plan.ticks) {}
-
-void RunControl::at_tick(uint64_t tick) {
-    tick_ = tick;
-    clock_.boundary(tick, pc::now_cycles());
-    if (keeper_ != nullptr) keeper_->at_tick();
-    if (last_tick_ && tick >= *last_tick_) throw pc::MachineHalt{};
-    script_.deliver_due(tick, [this](const KeyEvent& e) {
-        if (e.press) {
-            press(e.key);
-        } else {
-            release(e.key);
-        }
-    });
-}
-
-void RunControl::rewind() {
-    script_.rewind();
-    clock_ = TickClock{};
-    tick_ = 0;
-}
-
-void RunControl::press(pc::PcKey key) {
-    pc::key_press(key);
-    if (recorder_ != nullptr) recorder_->press(tick_, key);
-}
-
-void RunControl::release(pc::PcKey key) {
-    pc::key_release(key);
-    if (recorder_ != nullptr) recorder_->release(tick_, key);
-}
-
-void RunControl::release_all() {
-    pc::release_all_keys();
-    if (recorder_ != nullptr) recorder_->release_all(tick_);
 }
 
 RunOutputs::RunOutputs(const Options& options, const TickClock& clock, pc::SpeakerSink* next_sink)
@@ -157,30 +115,6 @@ bool RunOutputs::finish(uint64_t last_tick, std::string& error) {
     return ok;
 }
 
-RunEnd run_machine(pc::HostPort& host, pc::SpeakerSink* sink, uint16_t start_count,
-                   const std::optional<KeptScore>& kept) {
-    pc::power_on(start_count);
-    if (kept) keep_high_score(kept->units, kept->initials.data());
-    pc::set_host(&host);
-    pc::set_speaker_sink(sink);
-    RunEnd end = RunEnd::halt;
-    try {
-        start_up();
-    } catch (const pc::MachineRestart&) {
-        end = RunEnd::restart;
-    } catch (const pc::MachineHalt&) {
-        end = RunEnd::halt;
-    } catch (...) {
-        pc::set_host(nullptr);
-        pc::set_speaker_sink(nullptr);
-        throw;
-    }
-    // The machine keeps its state for the outputs, but calls nobody any more.
-    pc::set_host(nullptr);
-    pc::set_speaker_sink(nullptr);
-    return end;
-}
-
 int run_headless(const Options& options) {
     std::string error;
     std::optional<RunPlan> plan = plan_run(options, error);
@@ -194,7 +128,7 @@ int run_headless(const Options& options) {
         plan->seed ? start_count_for_seed(*plan->seed) : pc::DEFAULT_START_COUNT;
     if (!outputs.open(seed_for_start_count(start_count), error)) {
         report(error);
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
     control.record_to(outputs.recorder());
     // Only the scores file the command line names: a headless run reads and writes no other.
@@ -207,33 +141,33 @@ int run_headless(const Options& options) {
         outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
     HeadlessHost host(control);
     try {
-        run_machine(host, outputs.sink(), start_count, kept);
+        boot_and_run(host, outputs.sink(), start_count, BootExtras{kept});
     } catch (const std::exception& e) {
         report(std::string("the machine stopped on an error: ") + e.what());
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     } catch (...) {
         report("the machine stopped on an unknown error");
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
     if (keeper) keeper->at_stop();
     if (!outputs.finish(control.tick(), error)) {
         report(error);
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
-    return keeper && !keeper->all_written() ? 1 : 0;
+    return keeper && !keeper->all_written() ? EXIT_OUTPUT_FAILED : EXIT_OK;
 }
 
 int run_sprite_sheet(const Options& options) {
     pc::power_on();
-    draw_sprite_sheet();
+    game::draw_sprite_sheet();
     std::vector<uint8_t> rgb =
         screen_rgb(pc::video_memory(), MODE_4_CONTROL, MODE_4_COLOUR_SELECT, RGBI_COLOURS);
     std::string error;
     if (!write_png(options.sprite_sheet_path, SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data(), error)) {
         report(error);
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
-    return 0;
+    return EXIT_OK;
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "host/run/boot.hpp"
 #include "host/run/runner.hpp"
 
 namespace host {
@@ -14,7 +15,7 @@ class VerifyHost : public pc::HostPort {
   public:
     VerifyHost(RunControl& control, GameWatcher& watcher) : control_(control), watcher_(watcher) {}
     void pump_input(uint64_t tick) override {
-        watcher_.sample(tick, game_summary());
+        watcher_.sample(tick, game::game_summary());
         control_.at_tick(tick);
     }
     void present() override {}
@@ -27,7 +28,7 @@ class VerifyHost : public pc::HostPort {
 
 }  // namespace
 
-void GameWatcher::sample(uint64_t tick, const GameSummary& summary) {
+void GameWatcher::sample(uint64_t tick, const game::GameSummary& summary) {
     if (started_ && summary.game_counter != last_.game_counter) {
         if (in_game_) close_game(tick);
         in_game_ = true;
@@ -54,7 +55,7 @@ void GameWatcher::finish(uint64_t tick) {
 }
 
 std::string verify_report(const GameWatcher& watcher, uint64_t last_tick, bool json) {
-    const GameSummary& end = watcher.last();
+    const game::GameSummary& end = watcher.last();
     const uint32_t high_score_points = end.high_score_units * POINTS_PER_UNIT;
     if (json) {
         nlohmann::ordered_json games = nlohmann::ordered_json::array();
@@ -109,14 +110,14 @@ int run_verify(const Options& options) {
     const uint16_t start_count =
         plan->seed ? start_count_for_seed(*plan->seed) : pc::DEFAULT_START_COUNT;
     try {
-        run_machine(host, nullptr, start_count, plan->high_score);
+        boot_and_run(host, nullptr, start_count, BootExtras{plan->high_score});
     } catch (const std::exception& e) {
         report(std::string("the machine stopped on an error: ") + e.what());
-        return 1;
+        return EXIT_OUTPUT_FAILED;
     }
     watcher.finish(control.tick());
     std::fputs(verify_report(watcher, control.tick(), options.json).c_str(), stdout);
-    return 0;
+    return EXIT_OK;
 }
 
 }  // namespace host

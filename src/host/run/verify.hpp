@@ -25,15 +25,15 @@ struct GameRecord {
 // game counter moves, and the game before it ends there with the score it had just before.
 class GameWatcher {
   public:
-    void sample(uint64_t tick, const GameSummary& summary);
+    void sample(uint64_t tick, const game::GameSummary& summary);
     void finish(uint64_t tick);  // at the stop: the game under way ends too
     const std::vector<GameRecord>& games() const { return games_; }
-    const GameSummary& last() const { return last_; }
+    const game::GameSummary& last() const { return last_; }
 
   private:
     void close_game(uint64_t tick);
     std::vector<GameRecord> games_;
-    GameSummary last_{};
+    game::GameSummary last_{};
     bool started_ = false;
     bool in_game_ = false;
     uint16_t high_score_at_start_ = 0;

@@ -108,7 +108,8 @@ void SpeakerRenderer::move_cursor(double cycles) {
     cursor_cycles_ = cycles;
 }
 
-void SpeakerRenderer::render(int16_t* out, int count, double cycles_per_sample) {
+void SpeakerRenderer::render(std::span<int16_t> out, double cycles_per_sample) {
+    const int count = static_cast<int>(out.size());
     const double start = cursor_cycles_;
     const double end = start + count * cycles_per_sample;
     if (deltas_.size() < static_cast<size_t>(count) + KERNEL_TAPS)
@@ -168,7 +169,8 @@ void SpeakerQueue::publish_pace(uint64_t cycles, std::chrono::steady_clock::time
     paced_.store(true, std::memory_order_release);
 }
 
-void SpeakerQueue::fill(int16_t* out, int count) {
+void SpeakerQueue::fill(std::span<int16_t> out) {
+    const int count = static_cast<int>(out.size());
     taken_.clear();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -200,7 +202,7 @@ void SpeakerQueue::fill(int16_t* out, int count) {
         lag = 0;
     }
     double rate = std::clamp(lag / (FOLLOW_SECONDS * hz), -MAX_RATE_CHANGE, MAX_RATE_CHANGE);
-    renderer_.render(out, count, renderer_.nominal_cycles_per_sample() * (1.0 + rate));
+    renderer_.render(out, renderer_.nominal_cycles_per_sample() * (1.0 + rate));
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "pc/pc.hpp"
@@ -29,10 +30,10 @@ class SpeakerRenderer {
     // older than the cursor takes effect at the cursor.
     void change(double cycles, pc::SpeakerState state);
 
-    // The next `count` samples from the cursor on; the cursor moves `cycles_per_sample` a sample
-    // (nominally PIT_INPUT_HZ / the sample rate; a host nudges it to follow emulated time).
-    void render(int16_t* out, int count, double cycles_per_sample);
-    void render(int16_t* out, int count) { render(out, count, nominal_cycles_per_sample()); }
+    // The next `out.size()` samples from the cursor on; the cursor moves `cycles_per_sample` a
+    // sample (nominally PIT_INPUT_HZ / the sample rate; a host nudges it to follow emulated time).
+    void render(std::span<int16_t> out, double cycles_per_sample);
+    void render(std::span<int16_t> out) { render(out, nominal_cycles_per_sample()); }
 
     // The loudness, 0 (silence) to 100 (the full level, which stays well inside the samples'
     // range); it scales the samples rendered from now on.
@@ -79,7 +80,7 @@ class SpeakerQueue : public pc::SpeakerSink {
     explicit SpeakerQueue(int sample_rate_hz, int block_samples);
     void speaker_changed(uint64_t cycles, pc::SpeakerState state) override;  // emulation
     void publish_time(uint64_t cycles);                                      // emulation
-    void fill(int16_t* out, int count);                                      // audio thread
+    void fill(std::span<int16_t> out);                                       // audio thread
     void set_volume(int percent);                                            // any thread
     // A real-time host's pace: emulated cycle `cycles` is due at wall-clock time `when`. With it
     // the samples follow the wall clock rather than the bursts in which the emulation runs ahead

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/frame/game_state.hpp"
+#include "game/state/game_state.hpp"
 #include "host/web/state_json.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"
@@ -30,7 +30,7 @@ EMSCRIPTEN_KEEPALIVE int formation_colour_select() {
 }
 
 EMSCRIPTEN_KEEPALIVE int formation_colour_monitor() {
-    return colour_monitor;
+    return game::run_variables.colour_monitor;
 }
 
 // Valid until the next call.

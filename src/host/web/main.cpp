@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "game/frame/game_state.hpp"
-#include "game/frame/start_up.hpp"
+#include "host/options.hpp"
+#include "host/run/boot.hpp"
 #include "host/run/input_script.hpp"
-#include "host/run/runner.hpp"
+#include "host/run/run_control.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"
@@ -17,17 +17,15 @@
 namespace {
 
 struct PagePlan {
-    std::vector<host::KeyEvent> events;
-    std::optional<uint16_t> seed;
-    std::optional<uint64_t> ticks;
+    host::RunPlan run;
     // A URL with a seed or an input script replays a run as the headless runner makes it, so
     // the game starts without the high score kept in the browser.
     bool replay = false;
-    std::optional<host::KeptScore> high_score;  // a recording's high-score line
 };
 
 std::optional<PagePlan> read_plan(std::string& error) {
-    PagePlan plan;
+    PagePlan page;
+    host::RunPlan& plan = page.run;
     std::string input = host::web::page::option("input");
     if (!input.empty()) {
         std::istringstream in(input);
@@ -50,7 +48,7 @@ std::optional<PagePlan> read_plan(std::string& error) {
         }
         plan.seed = static_cast<uint16_t>(*value);
     }
-    plan.replay = !input.empty() || !seed.empty();
+    page.replay = !input.empty() || !seed.empty();
     std::string ticks = host::web::page::option("ticks");
     if (!ticks.empty()) {
         plan.ticks = host::parse_unsigned(ticks, UINT64_MAX);
@@ -59,7 +57,20 @@ std::optional<PagePlan> read_plan(std::string& error) {
             return std::nullopt;
         }
     }
-    return plan;
+    return page;
+}
+
+// The boot's extras: on the first boot the high score a recording started from, as the
+// headless run takes it; else the high score kept in the browser, unless the URL replays a run.
+host::BootExtras boot_extras(const PagePlan& plan, bool first_boot) {
+    host::BootExtras extras;
+    if (first_boot && plan.run.high_score) {
+        extras.high_score = plan.run.high_score;
+    } else if (!plan.replay) {
+        if (std::optional<host::web::page::KeptHighScore> kept = host::web::page::kept_high_score())
+            extras.high_score = host::KeptScore{kept->units, kept->initials};
+    }
+    return extras;
 }
 
 }  // namespace
@@ -69,47 +80,32 @@ int main() {
     std::optional<PagePlan> plan = read_plan(error);
     if (!plan) {
         host::web::page::show_error(error);
-        return 2;
+        return host::EXIT_BAD_USAGE;
     }
-    // Outlives main: the page's tests read the machine after it stopped.
-    static host::web::WebHost web_host(std::move(plan->events), plan->ticks);
+    // Outlive main: the page's tests read the machine after it stopped.
+    static host::RunControl control(plan->run);
+    static host::web::WebHost web_host(control);
     host::web::set_current_host(&web_host);
 
-    uint16_t start_count = plan->seed ? host::start_count_for_seed(*plan->seed)
-                                      : host::web::page::random_start_count();
-    int status = 0;
-    for (bool running = true; running;) {
-        // A boot loads the program afresh: nothing of the last run's variables stays.
-        load_game_variables();
-        if (!plan->replay) {
-            if (std::optional<host::web::page::KeptHighScore> kept =
-                    host::web::page::kept_high_score())
-                keep_high_score(kept->units, kept->initials.data());
-        }
-        pc::power_on(start_count);
-        // The first boot only: the high score a recording started from, as the headless run.
-        if (plan->high_score)
-            keep_high_score(plan->high_score->units, plan->high_score->initials.data());
-        plan->high_score.reset();
-        pc::set_host(&web_host);
-        pc::set_speaker_sink(web_host.speaker());
+    uint16_t start_count = plan->run.seed ? host::start_count_for_seed(*plan->run.seed)
+                                          : host::web::page::random_start_count();
+    int status = host::EXIT_OK;
+    for (bool running = true, first_boot = true; running; first_boot = false) {
         try {
-            start_up();
-        } catch (const pc::MachineRestart&) {
-            web_host.restarted();
-            start_count = host::web::page::random_start_count();
-        } catch (const pc::MachineHalt&) {
-            running = false;
+            if (host::boot_and_run(web_host, web_host.speaker(), start_count,
+                                   boot_extras(*plan, first_boot)) == host::BootEnd::halt) {
+                running = false;
+            } else {
+                web_host.restarted();
+                start_count = host::web::page::random_start_count();
+            }
         } catch (const std::exception& e) {
             host::web::page::show_error(std::string("the machine stopped on an error: ") +
                                         e.what());
             running = false;
-            status = 1;
+            status = host::EXIT_OUTPUT_FAILED;
         }
     }
-    // The machine keeps its state for the page, but calls nobody any more.
-    pc::set_host(nullptr);
-    pc::set_speaker_sink(nullptr);
     web_host.draw_now();
     host::web::page::machine_stopped();
     return status;

@@ -31,7 +31,7 @@ void WebSpeaker::feed(uint64_t now_cycles) {
     queue_->publish_time(now_cycles);
     int wanted = std::min(page::audio_samples_wanted(), static_cast<int>(samples_.size()));
     if (wanted <= 0) return;
-    queue_->fill(samples_.data(), wanted);
+    queue_->fill(std::span(samples_).first(static_cast<size_t>(wanted)));
     page::audio_push(samples_.data(), wanted);
 }
 

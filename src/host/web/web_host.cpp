@@ -31,13 +31,10 @@ void set_current_host(WebHost* host) {
     the_host = host;
 }
 
-WebHost::WebHost(std::vector<KeyEvent> script, std::optional<uint64_t> last_tick)
-    : script_(std::move(script)), last_tick_(last_tick) {}
-
 void WebHost::pump_input(uint64_t tick) {
-    // As the headless runner does it, so that a page run and a headless run stop alike.
-    if (last_tick_ && tick >= *last_tick_) throw pc::MachineHalt{};
-    script_.deliver_due(tick);
+    // As the headless runner and the window do it, so that a page run and a headless run stop
+    // alike and the page's keys arrive as the window's do.
+    control_.at_tick(tick);
     take_page_keys();
     const WatchedVariables now = watch_game_variables();
     if (!score_watcher_) score_watcher_.emplace(now.score.units);
@@ -49,15 +46,15 @@ void WebHost::take_page_keys() {
     for (int event = page::next_key_event(); event != page::KEY_NONE;
          event = page::next_key_event()) {
         if (event == page::KEY_RELEASE_ALL) {
-            pc::release_all_keys();
+            control_.release_all();
             continue;
         }
         std::optional<pc::PcKey> key = pc_key_for_usb_usage(event & 0xFF);
         if (!key) continue;
         if ((event & page::KEY_PRESSED) != 0) {
-            pc::key_press(*key);
+            control_.press(*key);
         } else {
-            pc::key_release(*key);
+            control_.release(*key);
         }
     }
 }

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "host/picture/screen_watcher.hpp"
-#include "host/run/input_script.hpp"
-#include "host/web/frame_pacing.hpp"
 #include "host/keep/score_watcher.hpp"
+#include "host/picture/screen_watcher.hpp"
+#include "host/run/run_control.hpp"
+#include "host/web/frame_pacing.hpp"
 #include "host/web/web_audio.hpp"
 #include "pc/host_port.hpp"
 
@@ -18,8 +18,8 @@ namespace host::web {
 
 class WebHost : public pc::HostPort {
   public:
-    // `script`: timed keys; `last_tick`: the tick at which the machine stops, if any.
-    WebHost(std::vector<KeyEvent> script, std::optional<uint64_t> last_tick);
+    // `control`: the run's last tick and its timed keys, and the way the page's keys go in.
+    explicit WebHost(RunControl& control) : control_(control) {}
 
     void pump_input(uint64_t tick) override;
     void present() override;
@@ -39,8 +39,7 @@ class WebHost : public pc::HostPort {
     void take_page_keys();
     void draw(bool force);
 
-    ScriptPlayer script_;
-    std::optional<uint64_t> last_tick_;
+    RunControl& control_;
     WebSpeaker speaker_;
     FramePacing pacing_;
     bool frame_due_ = false;

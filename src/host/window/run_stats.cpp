@@ -11,13 +11,13 @@
 
 #include "game/play/objects.hpp"
 #include "host/run/input_script.hpp"
+#include "pc/pc.hpp"
 
 namespace host {
 namespace {
 
-constexpr int SCREEN_LINES = 200;
-constexpr int LINE_BYTES = 80;
-constexpr uint16_t ODD_LINES = 0x2000;
+constexpr int SCREEN_LINES = pc::VIDEO_LINES;
+constexpr int LINE_BYTES = pc::VIDEO_BYTES_PER_LINE;
 // One step of the ship either way: a byte sideways, a few lines up or down.
 constexpr int MARGIN_BYTES = 1;
 constexpr int MARGIN_LINES = 4;
@@ -25,7 +25,7 @@ constexpr int MARGIN_LINES = 4;
 constexpr std::chrono::milliseconds KEY_ANSWER_LIMIT{250};
 
 uint16_t offset_of(int line, int column) {
-    return static_cast<uint16_t>((line & 1) * ODD_LINES + (line >> 1) * LINE_BYTES + column);
+    return static_cast<uint16_t>(pc::scan_line_offset(static_cast<uint16_t>(line)) + column);
 }
 
 double milliseconds(std::chrono::steady_clock::duration d) {
@@ -50,7 +50,7 @@ void line(std::string& out, const char* name, double value) {
 void ShipWatch::arm(const uint8_t* video) {
     offsets_.clear();
     bytes_.clear();
-    const GameObject& ship = object_table[SLOT_SHIP];
+    const game::GameObject& ship = game::run_variables.object_table[game::SLOT_SHIP];
     int rows = ship.frame != nullptr ? ship.frame->rows : 1;
     int width = ship.frame != nullptr ? ship.frame->width : 1;
     for (int y = ship.row - MARGIN_LINES; y < ship.row + rows + MARGIN_LINES; ++y) {

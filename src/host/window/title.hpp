@@ -12,7 +12,7 @@ namespace host {
 enum class HostHold { none, keys_shown, focus_lost };
 
 struct TitleState {
-    GameStatus game{};
+    game::GameStatus game{};
     bool replay = false;  // keys come from --input
     HostHold hold = HostHold::none;
     std::string notice;    // "" for none

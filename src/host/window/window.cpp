@@ -23,6 +23,7 @@
 #include "host/picture/screen_watcher.hpp"
 #include "host/picture/screenshot.hpp"
 #include "host/picture/sharp_scaler.hpp"
+#include "host/run/boot.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/replay.hpp"
@@ -84,7 +85,7 @@ class Audio {
   private:
     static void callback(void* self, Uint8* stream, int bytes) {
         auto* audio = static_cast<Audio*>(self);
-        audio->queue_->fill(reinterpret_cast<int16_t*>(stream), bytes / 2);
+        audio->queue_->fill({reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes / 2)});
     }
     SDL_AudioDeviceID device_ = 0;
     std::unique_ptr<SpeakerQueue> queue_;
@@ -283,7 +284,8 @@ class WindowHost : public pc::HostPort {
 
     // The arrows, grey or on the keypad: the keys whose effect shows at the ship.
     static bool moves_ship(pc::PcKey key) {
-        return key.scan == 0x4B || key.scan == 0x4D || key.scan == 0x48 || key.scan == 0x50;
+        constexpr uint8_t LEFT = 0x4B, RIGHT = 0x4D, UP = 0x48, DOWN = 0x50;  // their make codes
+        return key.scan == LEFT || key.scan == RIGHT || key.scan == UP || key.scan == DOWN;
     }
 
     // F9 and F10: the volume for this run only; the settings file is never written.
@@ -484,7 +486,7 @@ class WindowHost : public pc::HostPort {
     void update_title() {
         if (window_ == nullptr) return;
         if (!notice_.empty() && Pacer::Clock::now() >= notice_until_) notice_.clear();
-        TitleState now{game_status(), !options_.input_path.empty(), hold_, notice_, ""};
+        TitleState now{game::game_status(), !options_.input_path.empty(), hold_, notice_, ""};
         if (replay_ != nullptr)
             now.watching = replay_text(replay_tick_, replay_->length(), replay_->speed(),
                                        replay_->paused(), replay_->at_end(replay_tick_));
@@ -687,8 +689,8 @@ class WindowHost : public pc::HostPort {
     RunStats* stats_;
     Gamepads gamepads_{control_, options_.pad_bindings};
     SDL_Window* window_ = nullptr;
-    bool hidden_ = false;  // minimised or hidden: no frames drawn
-    Pacer::Clock::time_point last_pump_{};
+    bool hidden_ = false;                   // minimised or hidden: no frames drawn
+    Pacer::Clock::time_point last_pump_{};  // when the system was last asked for events
     SDL_PixelFormat* xrgb_ = nullptr;
     std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
@@ -783,7 +785,7 @@ int run_window(const Options& options) {
         report(std::string(no_display) + " (SDL found only its " + driver + " driver)" + advice);
         return EXIT_BAD_USAGE;
     }
-    int status = 0;
+    int status = EXIT_OK;
     {
         RunControl control(*plan);
         Audio audio;
@@ -804,7 +806,7 @@ int run_window(const Options& options) {
             status = EXIT_BAD_USAGE;
         } else if (!outputs.open(seed_for_start_count(start_count), error)) {
             report(error);
-            status = 1;
+            status = EXIT_OUTPUT_FAILED;
         } else {
             control.record_to(outputs.recorder());
             // Watching a recording keeps no score of its own.
@@ -817,14 +819,14 @@ int run_window(const Options& options) {
                 if (replay) {
                     run_replay(window, control, outputs.sink(), start_count, kept);
                 } else {
-                    run_machine(window, outputs.sink(), start_count, kept);
+                    boot_and_run(window, outputs.sink(), start_count, BootExtras{kept});
                 }
             } catch (const std::exception& e) {
                 report(std::string("the machine stopped on an error: ") + e.what());
-                status = 1;
+                status = EXIT_OUTPUT_FAILED;
             } catch (...) {
                 report("the machine stopped on an unknown error");
-                status = 1;
+                status = EXIT_OUTPUT_FAILED;
             }
             if (keeper) keeper->at_stop();
             // The audio thread reads the queue: stop it before anything goes away.
@@ -834,11 +836,11 @@ int run_window(const Options& options) {
                 if (audio.queue() != nullptr)
                     std::fprintf(stderr, "stats audio_resyncs %d\n", audio.queue()->resyncs());
             }
-            if (status == 0 && !outputs.finish(control.tick(), error)) {
+            if (status == EXIT_OK && !outputs.finish(control.tick(), error)) {
                 report(error);
-                status = 1;
+                status = EXIT_OUTPUT_FAILED;
             }
-            if (keeper && !keeper->all_written()) status = 1;
+            if (keeper && !keeper->all_written()) status = EXIT_OUTPUT_FAILED;
         }
     }
     SDL_Quit();

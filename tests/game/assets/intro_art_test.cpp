@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace game {
+
 namespace {
 
 // The pixel value at (row, pixel) of a packed sprite.
@@ -110,3 +112,5 @@ TEST(IntroArt, MakerNamesStayInsideTheFrame) {
         }
     }
 }
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "game/assets/sprites.hpp"
 #include "game/display/screen.hpp"
 
+namespace game {
+
 using SpriteSheetTest = ScreenTest;
 
 // Every frame must be found on the sheet, whole, somewhere on a displayed line.
@@ -30,3 +32,5 @@ TEST_F(SpriteSheetTest, ShowsEveryFrameOfTheCatalogue) {
         }
     }
 }
+
+}  // namespace game

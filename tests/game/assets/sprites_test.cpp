@@ -8,6 +8,8 @@
 
 #include "game/assets/sprite_art.hpp"
 
+namespace game {
+
 namespace {
 
 // Four pixels a byte, the leftmost in the top bits; the grid's size is checked as it compiles.
@@ -194,3 +196,5 @@ TEST(Sprites, SpriteNameGivesTheRingAndTheFrameNumber) {
     EXPECT_EQ(number, 0);
     EXPECT_EQ(sprite_name(nullptr, &number), nullptr);
 }
+
+}  // namespace game

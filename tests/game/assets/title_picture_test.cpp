@@ -6,6 +6,8 @@
 
 #include "game/assets/screen_image.hpp"
 
+namespace game {
+
 TEST(ScreenImage, LaysEvenLinesThenTheTailThenOddLines) {
     // Mark each line by its number in its first byte and its last byte.
     static std::array<uint8_t, SCREEN_LINE_BYTES> lines{};
@@ -59,3 +61,5 @@ TEST(TitlePicture, UsesAllThreeColours) {
     EXPECT_GT(seen[2], 0);
     EXPECT_GT(seen[3], 0);
 }
+
+}  // namespace game

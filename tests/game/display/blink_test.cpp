@@ -5,10 +5,12 @@
 #include "../game_fixture.hpp"
 #include "../machine/pc_helpers.hpp"
 #include "game/assets/tunes.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/tick.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -72,7 +74,7 @@ TEST_F(BlinkTest, PhasesAlternateInTimeWithTheirTune) {
         blink_text(kBonus, *c.tune, c.count);
 
         EXPECT_EQ(first_cell_drawn(), c.shown_at_end);
-        EXPECT_EQ(state.sound_playing, 0);
+        EXPECT_EQ(game_state.sound_playing, 0);
         ASSERT_EQ(phases.size(), c.count);
         for (size_t k = 0; k < phases.size(); ++k) {
             EXPECT_EQ(phases[k].shown, k % 2 == 0) << "phase " << k + 1;
@@ -94,7 +96,7 @@ TEST_F(BlinkTest, BonusFreezesTheGameForAboutTwoSeconds) {
 }
 
 TEST_F(BlinkTest, WithQuietOnThePhasesPassAtOnce) {
-    state.toggled_controls |= CTL_QUIET;
+    game_state.toggled_controls |= CTL_QUIET;
     SpeakerLog speaker;
     const uint64_t before = pc::ticks();
     blink_text(kBonus, TUNE_EXTRA_SHIP, 18);
@@ -108,7 +110,7 @@ TEST_F(BlinkTest, WithQuietOnThePhasesPassAtOnce) {
 
 TEST_F(BlinkTest, QuietPhaseWaitsForATuneAlreadyPlaying) {
     start_tune(TUNE_MARCH);
-    state.toggled_controls |= CTL_QUIET;
+    game_state.toggled_controls |= CTL_QUIET;
     const uint64_t before = pc::ticks();
     blink_text(kBonus, TUNE_GAME_OVER, 3);
     EXPECT_TRUE(first_cell_drawn());
@@ -119,3 +121,5 @@ TEST_F(BlinkTest, QuietPhaseWaitsForATuneAlreadyPlaying) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -3,6 +3,8 @@
 #include "game/assets/sprites.hpp"
 #include "game/display/screen.hpp"
 
+namespace game {
+
 using DrawingTest = ScreenTest;
 
 namespace {
@@ -12,7 +14,7 @@ constexpr uint8_t kBlockPixels[] = {0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x00, 0x
 const Sprite kBlock{&kBlock, 3, 3, kBlockPixels};
 
 void fill_screen(uint8_t value) {
-    for (unsigned offset = 0; offset < 16384; ++offset) machine::video(offset) = value;
+    for (unsigned offset = 0; offset < 16384; ++offset) machine::video_write(offset, value);
 }
 
 // The frame's bytes stand at (row, column), every one of them.
@@ -89,9 +91,9 @@ TEST_F(DrawingTest, MoveUpOnAnEmptyScreenLeavesNoTrace) {
 
 TEST_F(DrawingTest, MoveUpReportsTheRightmostByteOfTheLineAboveAndCoversIt) {
     draw_sprite(SPR_INVADER_ROW2, at(60, 30));
-    screen(59, 31) = 0x0C;
-    screen(59, 34) = 0xC0;
-    screen(59, 36) = 0xFF;  // just right of the strip: not sensed, not touched
+    set_screen(59, 31, 0x0C);
+    set_screen(59, 34, 0xC0);
+    set_screen(59, 36, 0xFF);  // just right of the strip: not sensed, not touched
     const MoveResult moved = move_up(SPR_INVADER_ROW2, at(60, 30));
     EXPECT_EQ(moved.contact, at(59, 34));
     EXPECT_EQ(screen(59, 31), SPR_INVADER_ROW2->pixels[1]);
@@ -101,9 +103,9 @@ TEST_F(DrawingTest, MoveUpReportsTheRightmostByteOfTheLineAboveAndCoversIt) {
 
 TEST_F(DrawingTest, MoveRightReportsTheLowestByteOfTheColumnEntered) {
     draw_sprite(SPR_SHIP, at(80, 10));
-    screen(85, 16) = 0x03;
-    screen(90, 16) = 0x30;
-    screen(96, 16) = 0xFF;  // one line below the rectangle: not sensed
+    set_screen(85, 16, 0x03);
+    set_screen(90, 16, 0x30);
+    set_screen(96, 16, 0xFF);  // one line below the rectangle: not sensed
     const MoveResult moved = move_right(SPR_SHIP + 1, at(80, 10));
     EXPECT_EQ(moved.new_offset, at(80, 11));
     EXPECT_EQ(moved.contact, at(90, 16));
@@ -114,7 +116,7 @@ TEST_F(DrawingTest, MoveRightReportsTheLowestByteOfTheColumnEntered) {
 
 TEST_F(DrawingTest, MoveDownSensesWhereItsOwnLastRowIsBlankAndWipesIt) {
     draw_sprite(&kBlock, at(40, 5));
-    screen(43, 6) = 0x55;
+    set_screen(43, 6, 0x55);
     const MoveResult moved = move_down(&kBlock, at(40, 5));
     EXPECT_EQ(moved.new_offset, at(41, 5));
     EXPECT_EQ(moved.contact, at(43, 6));
@@ -125,9 +127,9 @@ TEST_F(DrawingTest, MoveDownSensesWhereItsOwnLastRowIsBlankAndWipesIt) {
 
 TEST_F(DrawingTest, MoveDownReportsTheRightmostByteOfTheLineEntered) {
     draw_sprite(SPR_BOMB, at(120, 50));
-    screen(127, 50) = 0x01;
-    screen(127, 51) = 0x01;
-    screen(127, 52) = 0x01;  // just right of the strip
+    set_screen(127, 50, 0x01);
+    set_screen(127, 51, 0x01);
+    set_screen(127, 52, 0x01);  // just right of the strip
     const MoveResult moved = move_down(SPR_BOMB + 1, at(120, 50));
     EXPECT_EQ(moved.contact, at(127, 51));
     EXPECT_EQ(screen(127, 52), 0x01);
@@ -135,9 +137,9 @@ TEST_F(DrawingTest, MoveDownReportsTheRightmostByteOfTheLineEntered) {
 
 TEST_F(DrawingTest, MoveLeftClearsTheOldRightColumnAndReportsTheLowestByte) {
     draw_sprite(&kBlock, at(20, 40));
-    screen(20, 39) = 0x80;
-    screen(22, 39) = 0x08;
-    screen(23, 39) = 0xFF;  // below the rectangle
+    set_screen(20, 39, 0x80);
+    set_screen(22, 39, 0x08);
+    set_screen(23, 39, 0xFF);  // below the rectangle
     const MoveResult moved = move_left(&kBlock, at(20, 40));
     EXPECT_EQ(moved.new_offset, at(20, 39));
     EXPECT_EQ(moved.contact, at(22, 39));
@@ -156,15 +158,17 @@ TEST_F(DrawingTest, HorizontalMovesSenseNothingOnAnEmptyScreen) {
 
 TEST_F(DrawingTest, SenseAreaReportsTheLowestRowsRightmostByteAndChangesNothing) {
     EXPECT_EQ(sense_area(&kBlock, at(5, 10)), 0);
-    screen(4, 11) = 1;  // above the rectangle
-    screen(5, 13) = 1;  // right of it
+    set_screen(4, 11, 1);  // above the rectangle
+    set_screen(5, 13, 1);  // right of it
     EXPECT_EQ(sense_area(&kBlock, at(5, 10)), 0);
-    screen(5, 12) = 2;
-    screen(6, 10) = 3;
-    screen(6, 11) = 4;
+    set_screen(5, 12, 2);
+    set_screen(6, 10, 3);
+    set_screen(6, 11, 4);
     EXPECT_EQ(sense_area(&kBlock, at(5, 10)), at(6, 11));
-    screen(7, 10) = 5;  // from an odd line, the bank changes twice
+    set_screen(7, 10, 5);  // from an odd line, the bank changes twice
     EXPECT_EQ(sense_area(&kBlock, at(5, 10)), at(7, 10));
     EXPECT_EQ(screen(7, 10), 5);
     EXPECT_EQ(screen(5, 12), 2);
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "game/display/screen.hpp"
 #include "game/machine/machine.hpp"
 
+namespace game {
+
 using GeometryTest = ScreenTest;
 
 TEST(Geometry, OffsetToPositionAtTheCornersOfBothBanks) {
@@ -70,10 +72,10 @@ TEST(Geometry, PlaceObjectSetsOffsetRowAndColumnTogether) {
 }
 
 TEST_F(GeometryTest, ClearScreenZeroesBothBanksAndTheirTails) {
-    for (unsigned offset = 0; offset < 16384; ++offset) machine::video(offset) = 0xA5;
+    for (unsigned offset = 0; offset < 16384; ++offset) machine::video_write(offset, 0xA5);
     clear_screen();
     for (unsigned offset = 0; offset < 16384; ++offset) {
-        ASSERT_EQ(machine::video(offset), 0) << std::hex << offset;
+        ASSERT_EQ(machine::video_read(offset), 0) << std::hex << offset;
     }
 }
 
@@ -135,3 +137,5 @@ TEST(Geometry, SaucerFramesAlternateBetweenTwoHeights) {
     EXPECT_EQ(advance_frame(object)->rows, 13);
     EXPECT_EQ(advance_frame(object)->rows, 14);
 }
+
+}  // namespace game

@@ -7,12 +7,14 @@
 #include "game/assets/tunes.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/screen.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/tick.hpp"
 #include "game/play/objects.hpp"
 #include "game/play/ship.hpp"
+#include "game/state/game_state.hpp"
 #include "pc/pc.hpp"
+
+namespace game {
 
 namespace {
 
@@ -71,7 +73,7 @@ TEST_F(ScoreTest, TheDigitBufferHoldsSixDigitsMostSignificantFirst) {
     for (const auto& c : kBuffers) {
         score_to_digits(c.value);
         for (int place = 0; place < 6; ++place) {
-            EXPECT_EQ(state.digit_buffer[place], c.digits[place]) << c.value << " " << place;
+            EXPECT_EQ(game_state.digit_buffer[place], c.digits[place]) << c.value << " " << place;
         }
     }
 }
@@ -87,15 +89,15 @@ TEST_F(ScoreTest, EveryValueShowsItsPoints) {
 }
 
 TEST_F(ScoreTest, AddScoreAddsRedrawsAndAddScoreZeroOnlyRedraws) {
-    state.score = 40;
+    game_state.score = 40;
     add_score(1);
-    EXPECT_EQ(state.score, 41);
-    EXPECT_EQ(state.extra_ship_progress, 1);
+    EXPECT_EQ(game_state.score, 41);
+    EXPECT_EQ(game_state.extra_ship_progress, 1);
     EXPECT_TRUE(shows_number("205", 0));
 
     clear_screen();
     add_score(0);
-    EXPECT_EQ(state.score, 41);
+    EXPECT_EQ(game_state.score, 41);
     EXPECT_TRUE(shows_number("205", 0));
 }
 
@@ -114,11 +116,11 @@ TEST_F(ScoreTest, TheScoreStopsAtItsHighestValue) {
     };
     for (auto c : kCases) {
         clear_screen();
-        state.score = c.score;
-        state.extra_ship_progress = 0;
+        game_state.score = c.score;
+        game_state.extra_ship_progress = 0;
         add_score(c.units);
-        EXPECT_EQ(state.score, c.after) << c.score << " + " << c.units;
-        EXPECT_EQ(state.extra_ship_progress, c.progress) << c.score << " + " << c.units;
+        EXPECT_EQ(game_state.score, c.after) << c.score << " + " << c.units;
+        EXPECT_EQ(game_state.extra_ship_progress, c.progress) << c.score << " + " << c.units;
         EXPECT_TRUE(shows_number(std::to_string(c.after * 5), 0)) << c.score << " + " << c.units;
     }
 }
@@ -134,7 +136,7 @@ class ExtraShipTest : public ScreenTest {
 };
 
 TEST_F(ExtraShipTest, TenThousandPointsBlinkBonusEighteenTimesAndAddAReserve) {
-    state.extra_ship_progress = 1990;
+    game_state.extra_ship_progress = 1990;
     const uint64_t start = pc::ticks();
 
     add_score(15);
@@ -143,8 +145,8 @@ TEST_F(ExtraShipTest, TenThousandPointsBlinkBonusEighteenTimesAndAddAReserve) {
     const uint64_t play = ticks_per_play(TUNE_EXTRA_SHIP);
     EXPECT_GE(frozen, 18 * play) << "eighteen phases, one play of the tune each";
     EXPECT_LE(frozen, 18 * (play + 1));
-    EXPECT_EQ(state.extra_ship_progress, 5);
-    EXPECT_EQ(state.score, 15);
+    EXPECT_EQ(game_state.extra_ship_progress, 5);
+    EXPECT_EQ(game_state.score, 15);
     EXPECT_TRUE(shows_number("75", 0));
     EXPECT_TRUE(blank(24, 34, 8, 10)) << "an even count ends erased";
     EXPECT_EQ(ship().count, 1);
@@ -153,47 +155,47 @@ TEST_F(ExtraShipTest, TenThousandPointsBlinkBonusEighteenTimesAndAddAReserve) {
 TEST_F(ExtraShipTest, WithSixReservesBonusStillBlinksButNoSeventhShipComes) {
     for (int icon = 0; icon < 6; ++icon) ship_add_reserve();
     ASSERT_EQ(ship().count, 6);
-    state.extra_ship_progress = 1999;
+    game_state.extra_ship_progress = 1999;
     const uint64_t start = pc::ticks();
 
     count_extra_ship(1);
 
     EXPECT_GE(pc::ticks() - start, 18 * ticks_per_play(TUNE_EXTRA_SHIP));
-    EXPECT_EQ(state.extra_ship_progress, 0);
+    EXPECT_EQ(game_state.extra_ship_progress, 0);
     EXPECT_EQ(ship().count, 6);
 }
 
 TEST_F(ExtraShipTest, AtTheTopOfTheScoreOnlyTheUnitsGainedCountTowardAShip) {
     // The last 5 units fit and complete the 2000; a later award gains nothing and wins nothing.
-    state.score = 65530;
-    state.extra_ship_progress = 1995;
+    game_state.score = 65530;
+    game_state.extra_ship_progress = 1995;
     add_score(15);
-    EXPECT_EQ(state.score, 65535);
-    EXPECT_EQ(state.extra_ship_progress, 0);
+    EXPECT_EQ(game_state.score, 65535);
+    EXPECT_EQ(game_state.extra_ship_progress, 0);
     EXPECT_EQ(ship().count, 1);
 
-    state.extra_ship_progress = 1999;
+    game_state.extra_ship_progress = 1999;
     const uint64_t start = pc::ticks();
     add_score(15);
     EXPECT_EQ(pc::ticks(), start);  // no "BONUS"
-    EXPECT_EQ(state.extra_ship_progress, 1999);
+    EXPECT_EQ(game_state.extra_ship_progress, 1999);
     EXPECT_EQ(ship().count, 1);
 }
 
 TEST_F(ExtraShipTest, BelowTenThousandPointsNothingBlinks) {
-    state.extra_ship_progress = 1999 - 180;
+    game_state.extra_ship_progress = 1999 - 180;
     const uint64_t start = pc::ticks();
     count_extra_ship(180);
     EXPECT_EQ(pc::ticks(), start);
-    EXPECT_EQ(state.extra_ship_progress, 1999);
+    EXPECT_EQ(game_state.extra_ship_progress, 1999);
     EXPECT_EQ(ship().count, 0);
 }
 
 TEST_F(ScoreTest, TheHighScoreStandsAtTheRightWithItsInitialsBeside) {
-    high_score = 41;
-    initials_characters[0] = 'A';
-    initials_characters[1] = 'B';
-    initials_characters[2] = 'C';
+    run_variables.high_score = 41;
+    run_variables.initials_characters[0] = 'A';
+    run_variables.initials_characters[1] = 'B';
+    run_variables.initials_characters[2] = 'C';
 
     show_high_score();
 
@@ -223,10 +225,10 @@ TEST_F(ScoreTest, TheHighScoreAndTheInitialsNeverMeet) {
         {20000, "100000", 62},
         {65535, "327675", 62},
     };
-    std::copy_n("ABC", 4, initials_characters);
+    std::copy_n("ABC", 4, run_variables.initials_characters);
     for (auto c : kCases) {
         clear_screen();
-        high_score = c.value;
+        run_variables.high_score = c.value;
         show_high_score();
         // The initials' cells start on scan line 10, inside the digits' lines 4..16.
         for (int k = 0; k < 3; ++k) {
@@ -242,3 +244,5 @@ TEST_F(ScoreTest, TheHighScoreAndTheInitialsNeverMeet) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -11,17 +11,22 @@
 #include "game/machine/machine.hpp"
 #include "pc/font.hpp"
 
+namespace game {
+
 constexpr ScreenOffset at(unsigned row, unsigned column) {
     return static_cast<ScreenOffset>((row % 2 != 0 ? 0x2000 : 0) + (row / 2) * 80 + column);
 }
-inline uint8_t& screen(unsigned row, unsigned column) {
-    return machine::video(at(row, column));
+inline uint8_t screen(unsigned row, unsigned column) {
+    return machine::video_read(at(row, column));
+}
+inline void set_screen(unsigned row, unsigned column, uint8_t value) {
+    machine::video_write(at(row, column), value);
 }
 
 // Every byte of the rectangle of `rows` scan lines by `width` bytes at (row, column) set to value.
 inline void fill(unsigned row, unsigned column, unsigned rows, unsigned width, uint8_t value) {
     for (unsigned r = 0; r < rows; ++r)
-        for (unsigned c = 0; c < width; ++c) screen(row + r, column + c) = value;
+        for (unsigned c = 0; c < width; ++c) set_screen(row + r, column + c, value);
 }
 
 // True when every byte of that rectangle is 0.
@@ -45,7 +50,7 @@ inline bool shows(const Sprite* frame, unsigned row, unsigned column) {
 inline bool shows(const Sprite* frame, ScreenOffset offset) {
     for (int row = 0; row < frame->rows; ++row, offset = next_scan_line(offset)) {
         for (int byte = 0; byte < frame->width; ++byte) {
-            if (machine::video(offset + byte) != frame->pixels[row * frame->width + byte]) {
+            if (machine::video_read(offset + byte) != frame->pixels[row * frame->width + byte]) {
                 return false;
             }
         }
@@ -86,3 +91,5 @@ inline bool text_shows(unsigned row, unsigned column, std::string_view text, uin
 
 // A fresh PC, for tests of what lands on the screen.
 using ScreenTest = GameTest;
+
+}  // namespace game

@@ -4,9 +4,11 @@
 
 #include "../game_fixture.hpp"
 #include "../machine/pc_helpers.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
 #include "game/machine/machine.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -95,7 +97,7 @@ TEST_F(TextTest, EraseBlanksExactlyThePrintedCells) {
     }
 
     // Paint the whole screen, then erase: the written cells go to 0 and nothing else changes.
-    for (uint16_t offset = 0; offset < 16384; ++offset) machine::video(offset) = 0xAA;
+    for (uint16_t offset = 0; offset < 16384; ++offset) machine::video_write(offset, 0xAA);
     erase_text(record);
     for (auto c : kWritten) EXPECT_TRUE(cell_is(c.row, c.column, 0)) << c.row << "," << c.column;
     int untouched_cells = 0;
@@ -119,7 +121,7 @@ int palette() {
 }
 
 TEST_F(TextTest, ColourSchemesOnAColourMonitor) {
-    colour_monitor = 1;
+    run_variables.colour_monitor = 1;
     machine::int10_set_mode(4);
     struct Case {
         uint8_t n;
@@ -136,7 +138,7 @@ TEST_F(TextTest, ColourSchemesOnAColourMonitor) {
 }
 
 TEST_F(TextTest, BackgroundIsTakenModulo16) {
-    colour_monitor = 1;
+    run_variables.colour_monitor = 1;
     machine::int10_set_mode(4);
     set_background(21);
     EXPECT_EQ(background(), 5);
@@ -148,7 +150,7 @@ TEST_F(TextTest, BackgroundIsTakenModulo16) {
 }
 
 TEST_F(TextTest, BackgroundChangesDuringVerticalRetrace) {
-    colour_monitor = 1;
+    run_variables.colour_monitor = 1;
     machine::int10_set_mode(4);
     for (int i = 0; i < 5; ++i) {
         pc::advance(7'777u * (i + 1));  // land anywhere in the frame
@@ -158,7 +160,7 @@ TEST_F(TextTest, BackgroundChangesDuringVerticalRetrace) {
 }
 
 TEST_F(TextTest, NoColourChangeOnTheOtherMonitor) {
-    colour_monitor = 0;
+    run_variables.colour_monitor = 0;
     machine::int10_set_mode(5);
     const uint8_t before = pc::cga_colour_select();
     const uint64_t cycles_before = pc::now_cycles();
@@ -171,3 +173,5 @@ TEST_F(TextTest, NoColourChangeOnTheOtherMonitor) {
 }
 
 }  // namespace
+
+}  // namespace game

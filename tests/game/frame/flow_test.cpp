@@ -12,8 +12,6 @@
 #include "game/display/geometry.hpp"
 #include "game/display/score.hpp"
 #include "game/display/screen.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/pc_helpers.hpp"
 #include "game/objects_helpers.hpp"
@@ -24,7 +22,11 @@
 #include "game/play/saucer.hpp"
 #include "game/play/ship.hpp"
 #include "game/script_host.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
 #include "pc/clock.hpp"
+
+namespace game {
 
 namespace {
 
@@ -38,8 +40,8 @@ void launch_missile_at(unsigned row, unsigned column) {
 }
 
 bool quiet() {
-    return (ship().flags & OBJ_DYING) == 0 && missile().flags == 0 && state.bombs_in_flight == 0 &&
-           saucer().flags == 0;
+    return (ship().flags & OBJ_DYING) == 0 && missile().flags == 0 &&
+           game_state.bombs_in_flight == 0 && saucer().flags == 0;
 }
 
 bool game_over_shown() {
@@ -84,17 +86,17 @@ TEST_F(FlowTest, NewGameZeroesTheStateAndShowsOneIconPerShipOfTheLevel) {
     for (auto c : kCases) {
         clear_screen();
         select_skill(c.level);
-        game_counter = 255;  // wraps
-        state.score = 1234;
-        state.play_hold = 1;
-        state.hold_countdown = 77;
-        state.held_controls = CTL_FIRE;
-        state.toggled_controls = CTL_PAUSE | CTL_QUIET;
-        state.ship_timer = 99;
-        state.formation_timer = 99;
-        state.invaders_left = 3;
-        state.wave_number = 4;
-        state.formation_delay = 100;
+        run_variables.game_counter = 255;  // wraps
+        game_state.score = 1234;
+        game_state.play_hold = 1;
+        game_state.hold_countdown = 77;
+        game_state.held_controls = CTL_FIRE;
+        game_state.toggled_controls = CTL_PAUSE | CTL_QUIET;
+        game_state.ship_timer = 99;
+        game_state.formation_timer = 99;
+        game_state.invaders_left = 3;
+        game_state.wave_number = 4;
+        game_state.formation_delay = 100;
         ship().flags = OBJ_ACTIVE;
         ship().count = 2;
         missile().flags = OBJ_ACTIVE;
@@ -102,16 +104,16 @@ TEST_F(FlowTest, NewGameZeroesTheStateAndShowsOneIconPerShipOfTheLevel) {
 
         new_game();
 
-        EXPECT_EQ(game_counter, 0) << int(c.level);
-        EXPECT_EQ(state.score, 0);
-        EXPECT_EQ(state.play_hold, 0);
-        EXPECT_EQ(state.hold_countdown, 0);
-        EXPECT_EQ(state.held_controls, 0);
-        EXPECT_EQ(state.toggled_controls, 0);
-        EXPECT_EQ(state.ship_timer, 0);
-        EXPECT_EQ(state.formation_timer, 0);
-        EXPECT_EQ(state.invaders_left, 0);  // the first pass lays out wave 1
-        EXPECT_EQ(state.wave_number, 0);
+        EXPECT_EQ(run_variables.game_counter, 0) << int(c.level);
+        EXPECT_EQ(game_state.score, 0);
+        EXPECT_EQ(game_state.play_hold, 0);
+        EXPECT_EQ(game_state.hold_countdown, 0);
+        EXPECT_EQ(game_state.held_controls, 0);
+        EXPECT_EQ(game_state.toggled_controls, 0);
+        EXPECT_EQ(game_state.ship_timer, 0);
+        EXPECT_EQ(game_state.formation_timer, 0);
+        EXPECT_EQ(game_state.invaders_left, 0);  // the first pass lays out wave 1
+        EXPECT_EQ(game_state.wave_number, 0);
         EXPECT_EQ(ship().flags, 0);
         EXPECT_EQ(missile().flags, 0);
         EXPECT_EQ(saucer().flags, 0);
@@ -125,12 +127,12 @@ TEST_F(FlowTest, NewGameZeroesTheStateAndShowsOneIconPerShipOfTheLevel) {
 // The loop runs the march (step 3) in a pass exactly when play_hold is 0 as the pass begins.
 TEST_F(FlowTest, AfterAnEntryTheHoldFreesTheNextPassAndThenEvery2000th) {
     // ship_deploy's entry, in pass 1: its own update_hold then frees pass 2.
-    state.hold_countdown = 1;
+    game_state.hold_countdown = 1;
     set_hold();
     update_hold();
     std::vector<int> free_passes;
     for (int pass = 2; pass <= 7000; ++pass) {
-        if (state.play_hold == 0) free_passes.push_back(pass);
+        if (game_state.play_hold == 0) free_passes.push_back(pass);
         update_hold();
     }
     EXPECT_EQ(free_passes, (std::vector<int>{2, 2002, 4002, 6002}));
@@ -154,25 +156,25 @@ TEST_F(FlowTest, WaitingForQuietHoldsWhileTheShipDiesOrAnythingElseMoves) {
     for (auto c : kCases) {
         ship().flags = c.ship_flags;
         missile().flags = c.missile_flags;
-        state.bombs_in_flight = c.bombs;
+        game_state.bombs_in_flight = c.bombs;
         saucer().flags = c.saucer_flags;
 
-        state.hold_countdown = 0;
+        game_state.hold_countdown = 0;
         set_hold();
         update_hold();
-        EXPECT_EQ(state.play_hold != 0, c.held) << c.what;
+        EXPECT_EQ(game_state.play_hold != 0, c.held) << c.what;
 
         // Off stays off: the hold never turns itself on.
-        state.play_hold = 0;
+        game_state.play_hold = 0;
         update_hold();
-        EXPECT_EQ(state.play_hold, 0) << c.what;
+        EXPECT_EQ(game_state.play_hold, 0) << c.what;
 
         // Waiting for the first shot ignores all of it until the shot.
-        state.hold_countdown = 500;
+        game_state.hold_countdown = 500;
         set_hold();
         update_hold();
-        EXPECT_NE(state.play_hold, 0) << c.what;
-        EXPECT_EQ(state.hold_countdown, 499) << c.what;
+        EXPECT_NE(game_state.play_hold, 0) << c.what;
+        EXPECT_EQ(game_state.hold_countdown, 499) << c.what;
     }
 }
 
@@ -183,18 +185,18 @@ TEST_F(FlowTest, TheMarchRunsInTheEntryPassThePassAfterAndOnceEvery2000Passes) {
         uint64_t tick;
     };
     std::vector<Change> changes;
-    int last = state.march_counter;
+    int last = game_state.march_counter;
     uint64_t entry_tick = 0;
     play_until(
         4000, [&](uint64_t tick) { entry_tick = tick; },
         [&](uint64_t tick) {
-            if (state.march_counter != last) {
-                last = state.march_counter;
+            if (game_state.march_counter != last) {
+                last = game_state.march_counter;
                 changes.push_back({last, tick});
             }
         });
     ASSERT_NE(entry_tick, 0u);
-    EXPECT_EQ(state.wave_number, 1);
+    EXPECT_EQ(game_state.wave_number, 1);
     EXPECT_EQ(reserve_count(), 2);  // 3 ships at level 3: one came down
 
     // The entry pass starts the first sweep (45), the pass after it moves one invader (44).
@@ -234,16 +236,16 @@ TEST_F(FlowTest, TheFirstShotEndsTheEntryHoldAtOnceWhenNothingElseMoves) {
             host.halt_at(shot_tick + 12);
         },
         [&](uint64_t tick) {
-            if (shot_tick != 0 && tick == shot_tick) counter_at_shot = state.march_counter;
-            if (shot_tick != 0 && tick > shot_tick) counters.push_back(state.march_counter);
+            if (shot_tick != 0 && tick == shot_tick) counter_at_shot = game_state.march_counter;
+            if (shot_tick != 0 && tick > shot_tick) counters.push_back(game_state.march_counter);
         });
     ASSERT_NE(shot_tick, 0u);
     EXPECT_EQ(ship().column, 0);
     EXPECT_GE(ship().row, MISSILE_MIN_SHIP_ROW);
     EXPECT_EQ(ship().flags, OBJ_ACTIVE);
     EXPECT_EQ(missile().flags, OBJ_ACTIVE);  // fired, and still climbing
-    EXPECT_EQ(state.hold_countdown, 0);
-    EXPECT_EQ(state.play_hold, 0);  // the missile in flight does not bring the hold back
+    EXPECT_EQ(game_state.hold_countdown, 0);
+    EXPECT_EQ(game_state.play_hold, 0);  // the missile in flight does not bring the hold back
     // The entry descent now goes on at one invader a pass: about two a tick.
     ASSERT_FALSE(counters.empty());
     EXPECT_GE(counter_at_shot - counters.back(), 15);
@@ -261,9 +263,9 @@ TEST_F(FlowTest, OnHoldExplosionsAndAFlyingSaucerGoOnButTheAppearanceCountdownSt
         s.frame = SPR_SHIP;
         place_object(s, at(150, 40));
         draw_sprite(s.frame, s.screen_offset);
-        state.hold_countdown = 1500;  // waiting for the first shot, about 725 ticks
+        game_state.hold_countdown = 1500;  // waiting for the first shot, about 725 ticks
         set_hold();
-        invader_hit(object_table[SLOT_FIRST_INVADER]);
+        invader_hit(run_variables.object_table[SLOT_FIRST_INVADER]);
 
         GameObject& u = saucer();
         u.count = 0;
@@ -278,9 +280,9 @@ TEST_F(FlowTest, OnHoldExplosionsAndAFlyingSaucerGoOnButTheAppearanceCountdownSt
         const uint64_t start = now_tick();
         play_until(start + 600, nullptr);
 
-        ASSERT_NE(state.play_hold, 0) << saucer_flying;
-        EXPECT_EQ(object_table[SLOT_FIRST_INVADER].flags, 0) << saucer_flying;
-        EXPECT_EQ(state.invaders_left, 44) << saucer_flying;
+        ASSERT_NE(game_state.play_hold, 0) << saucer_flying;
+        EXPECT_EQ(run_variables.object_table[SLOT_FIRST_INVADER].flags, 0) << saucer_flying;
+        EXPECT_EQ(game_state.invaders_left, 44) << saucer_flying;
         EXPECT_EQ(u.timer, 5) << saucer_flying;
         EXPECT_EQ(u.count, 0) << saucer_flying;
         if (saucer_flying) {
@@ -305,7 +307,7 @@ TEST_F(FlowTest, AfterAShipLossTheNextShipWaitsForTheMissile) {
                 launch_missile_at(186, 2);
                 ship_lost();
                 lost_tick = pc::ticks();
-                counter_at_loss = state.march_counter;
+                counter_at_loss = game_state.march_counter;
             });
         },
         [&](uint64_t tick) {
@@ -313,7 +315,7 @@ TEST_F(FlowTest, AfterAShipLossTheNextShipWaitsForTheMissile) {
             if (dead_tick == 0 && ship().flags == 0) dead_tick = tick;
             if (missile_gone_tick == 0 && missile().flags == 0) missile_gone_tick = tick;
             if (reserve_count() == 1) next_ship_tick = tick;
-            if (state.march_counter != counter_at_loss) march_moved = true;
+            if (game_state.march_counter != counter_at_loss) march_moved = true;
         });
     ASSERT_NE(next_ship_tick, 0u);
     EXPECT_GE(dead_tick - lost_tick, 22u * 45 - 45);  // the dying sequence ran its course
@@ -364,22 +366,24 @@ TEST_F(FlowTest, AfterTheLastExplosionOfAWaveTheNextWaveComesOnlyWhenQuiet) {
             host.at(tick + 10, [&] {
                 // As after the first shot: the hold is off, and a missile is still climbing
                 // from low on the screen when the wave's last invader has finished exploding.
-                state.hold_countdown = 0;
-                state.play_hold = 0;
+                game_state.hold_countdown = 0;
+                game_state.play_hold = 0;
                 launch_missile_at(186, 2);
-                state.invaders_left = 1;
-                invader_hit(object_table[SLOT_FIRST_INVADER]);
+                game_state.invaders_left = 1;
+                invader_hit(run_variables.object_table[SLOT_FIRST_INVADER]);
                 hit_tick = pc::ticks();
             });
         },
         [&](uint64_t tick) {
             if (hit_tick == 0 || wave_tick != 0) return;
-            if (last_explosion_tick == 0 && state.invaders_left == 0) last_explosion_tick = tick;
+            if (last_explosion_tick == 0 && game_state.invaders_left == 0)
+                last_explosion_tick = tick;
             if (missile_gone_tick == 0 && missile().flags == 0) missile_gone_tick = tick;
             if (last_explosion_tick != 0 && quiet_tick == 0 && quiet()) quiet_tick = tick;
-            if (last_explosion_tick != 0 && quiet_tick != 0 && !quiet() && state.wave_number == 1)
+            if (last_explosion_tick != 0 && quiet_tick != 0 && !quiet() &&
+                game_state.wave_number == 1)
                 quiet_tick = 0;  // something moved again before the wave came
-            if (state.wave_number == 2) wave_tick = tick;
+            if (game_state.wave_number == 2) wave_tick = tick;
         });
     ASSERT_NE(wave_tick, 0u);
     ASSERT_NE(last_explosion_tick, 0u);
@@ -387,7 +391,7 @@ TEST_F(FlowTest, AfterTheLastExplosionOfAWaveTheNextWaveComesOnlyWhenQuiet) {
     EXPECT_GE(wave_tick, missile_gone_tick);
     EXPECT_GE(wave_tick, quiet_tick);
     EXPECT_LE(wave_tick, quiet_tick + 1);
-    EXPECT_EQ(state.invaders_left, 45);
+    EXPECT_EQ(game_state.invaders_left, 45);
 }
 
 TEST_F(FlowTest, KeysWaitingInTheBiosBufferAreTakenOnePerPass) {
@@ -395,13 +399,13 @@ TEST_F(FlowTest, KeysWaitingInTheBiosBufferAreTakenOnePerPass) {
     for (int k = 0; k < 10; ++k) host.tap(now_tick() + 1 + 5 * k, keys::letter('A'));
     run_to_tick(now_tick() + 60);
     uint16_t waiting[16];
-    ASSERT_EQ(pc::bios_key_buffer(waiting, 16), 10);
+    ASSERT_EQ(pc::bios_key_buffer(waiting), 10);
     begin_game();
     std::vector<int> left;  // keys still waiting at each tick from the entry on
     play_until(
         3000, [&](uint64_t tick) { host.halt_at(tick + 12); },
         [&](uint64_t) {
-            if (ship().flags == OBJ_ACTIVE) left.push_back(pc::bios_key_buffer(waiting, 16));
+            if (ship().flags == OBJ_ACTIVE) left.push_back(pc::bios_key_buffer(waiting));
         });
     ASSERT_GE(left.size(), 8u);
     // The entry holds up the first pass, so the keys are still there when the ship is in; from
@@ -421,28 +425,28 @@ TEST_F(FlowTest, APauseOfAnyLengthGivesEveryTimerBackAsItWas) {
         const uint64_t start = now_tick() + 1;
         host.tap(start, keys::SCROLL_LOCK);
         run_to_tick(start + 1);
-        ASSERT_NE(state.toggled_controls & CTL_PAUSE, 0) << length;
+        ASSERT_NE(game_state.toggled_controls & CTL_PAUSE, 0) << length;
         host.tap(start + 1 + length, keys::SCROLL_LOCK);
 
-        state.ship_timer = 29;
-        state.formation_timer = 500;
-        state.missile_timer = -3;
-        state.bomb_timer = 14;
-        state.bomb_drop_timer = 0;
-        state.saucer_timer = 2;
-        state.note_timer = 5;  // no tune plays, so reaching 0 does nothing
+        game_state.ship_timer = 29;
+        game_state.formation_timer = 500;
+        game_state.missile_timer = -3;
+        game_state.bomb_timer = 14;
+        game_state.bomb_drop_timer = 0;
+        game_state.saucer_timer = 2;
+        game_state.note_timer = 5;  // no tune plays, so reaching 0 does nothing
         pause_play();
 
         EXPECT_GE(now_tick(), start + 1 + length);
         EXPECT_LE(now_tick(), start + 2 + length);
-        EXPECT_EQ(state.ship_timer, 29) << length;
-        EXPECT_EQ(state.formation_timer, 500) << length;
-        EXPECT_EQ(state.missile_timer, -3) << length;
-        EXPECT_EQ(state.bomb_timer, 14) << length;
-        EXPECT_EQ(state.bomb_drop_timer, 0) << length;
-        EXPECT_EQ(state.saucer_timer, 2) << length;
-        EXPECT_EQ(state.note_timer, 5) << length;
-        EXPECT_EQ(state.toggled_controls & CTL_PAUSE, 0);
+        EXPECT_EQ(game_state.ship_timer, 29) << length;
+        EXPECT_EQ(game_state.formation_timer, 500) << length;
+        EXPECT_EQ(game_state.missile_timer, -3) << length;
+        EXPECT_EQ(game_state.bomb_timer, 14) << length;
+        EXPECT_EQ(game_state.bomb_drop_timer, 0) << length;
+        EXPECT_EQ(game_state.saucer_timer, 2) << length;
+        EXPECT_EQ(game_state.note_timer, 5) << length;
+        EXPECT_EQ(game_state.toggled_controls & CTL_PAUSE, 0);
     }
 }
 
@@ -480,12 +484,12 @@ TEST_F(FlowTest, EscDuringAPauseLeavesOnlyAtTheFirstPassAfterIt) {
 
 TEST_F(FlowTest, EscLeavesAtOnceAndTheHighScoreStaysAsItWas) {
     begin_game();
-    high_score = 10;
+    run_variables.high_score = 10;
     uint64_t esc_tick = 0;
     host.every_tick = [&](uint64_t tick) {
         if (esc_tick == 0 && ship().flags == OBJ_ACTIVE) {
             esc_tick = tick + 5;
-            host.at(esc_tick, [] { state.score = 2000; });  // far above the high score
+            host.at(esc_tick, [] { game_state.score = 2000; });  // far above the high score
             host.press(esc_tick, keys::ESC);
         }
     };
@@ -493,8 +497,8 @@ TEST_F(FlowTest, EscLeavesAtOnceAndTheHighScoreStaysAsItWas) {
     play_loop();
     ASSERT_NE(esc_tick, 0u);
     EXPECT_LE(now_tick(), esc_tick + 1);  // no 500-tick wait, no game-over screen
-    EXPECT_EQ(high_score, 10);
-    EXPECT_EQ(state.score, 2000);  // kept for the controls screen
+    EXPECT_EQ(run_variables.high_score, 10);
+    EXPECT_EQ(game_state.score, 2000);  // kept for the controls screen
     EXPECT_FALSE(game_over_shown());
 }
 
@@ -533,12 +537,12 @@ TEST_F(FlowTest, AnInvasionDestroysEachReserveShipAsItComesDownThenEndsTheGame) 
             host.at(landing_tick, [&] {
                 // The end of a descending sweep that reached the landing row, with the hold
                 // off as after the first shot: the next march call reports the landing.
-                state.hold_countdown = 0;
-                state.play_hold = 0;
-                state.march_state |= MARCH_DESCEND;
-                state.march_events = EVENT_LANDED;
-                state.march_counter = 0;
-                invader_row = object_table[SLOT_FIRST_INVADER].row;
+                game_state.hold_countdown = 0;
+                game_state.play_hold = 0;
+                game_state.march_state |= MARCH_DESCEND;
+                game_state.march_events = EVENT_LANDED;
+                game_state.march_counter = 0;
+                invader_row = run_variables.object_table[SLOT_FIRST_INVADER].row;
             });
         }
         if (landing_tick == 0 || tick <= landing_tick + 1) return;
@@ -548,7 +552,8 @@ TEST_F(FlowTest, AnInvasionDestroysEachReserveShipAsItComesDownThenEndsTheGame) 
         if (ship().flags == OBJ_ACTIVE && tick > landing_tick + LANDING_TUNE_TICKS + 2)
             active_after_landing = true;
         // The landing call was the march's last: its counter stays at the sweep's end.
-        if (state.march_counter != -1 || object_table[SLOT_FIRST_INVADER].row != invader_row)
+        if (game_state.march_counter != -1 ||
+            run_variables.object_table[SLOT_FIRST_INVADER].row != invader_row)
             march_moved = true;
         if (missile().flags != 0 || saucer().flags != 0) missile_or_saucer = true;
         if (previous_flags != 0 && ship().flags == 0) last_dead_tick = tick;
@@ -588,11 +593,11 @@ TEST_F(FlowTest, TheLandingTuneIsHeardWholeBeforeTheShipIsLost) {
         landing_tick = tick + 10;
         host.at(landing_tick, [&] {
             // As at the end of a descending sweep that reached the landing row.
-            state.hold_countdown = 0;
-            state.play_hold = 0;
-            state.march_state |= MARCH_DESCEND;
-            state.march_events = EVENT_LANDED;
-            state.march_counter = 0;
+            game_state.hold_countdown = 0;
+            game_state.play_hold = 0;
+            game_state.march_state |= MARCH_DESCEND;
+            game_state.march_events = EVENT_LANDED;
+            game_state.march_counter = 0;
         });
     };
     host.halt_at(5000);
@@ -621,7 +626,7 @@ TEST_F(FlowTest, TheLandingTuneIsHeardWholeBeforeTheShipIsLost) {
 
 TEST_F(FlowTest, TheParityOfTheGameCounterPicksTheAttractColours) {
     machine::int10_set_mode(4);
-    colour_monitor = 1;
+    run_variables.colour_monitor = 1;
     struct Seen {
         uint8_t game_counter;
         uint8_t colour_select;
@@ -631,12 +636,13 @@ TEST_F(FlowTest, TheParityOfTheGameCounterPicksTheAttractColours) {
     uint8_t counter_at_menu = 0;
     host.every_tick = [&](uint64_t tick) {
         if (!in_game && text_shows(5, 13, "Game Controls", 3)) {
-            menus.push_back({game_counter, pc::cga_colour_select()});
+            menus.push_back({run_variables.game_counter, pc::cga_colour_select()});
             if (menus.size() == 3) throw pc::MachineHalt{};
-            counter_at_menu = game_counter;
+            counter_at_menu = run_variables.game_counter;
             host.tap(tick, keys::ENTER);
             in_game = true;
-        } else if (in_game && game_counter != counter_at_menu && ship().flags == OBJ_ACTIVE) {
+        } else if (in_game && run_variables.game_counter != counter_at_menu &&
+                   ship().flags == OBJ_ACTIVE) {
             host.tap(tick, keys::ESC);
             in_game = false;
         }
@@ -654,9 +660,9 @@ TEST_F(FlowTest, TheParityOfTheGameCounterPicksTheAttractColours) {
 
 TEST_F(FlowTest, ADemoGameWithoutANewHighScoreReturnsToTheAttractCycleInTheOtherColours) {
     machine::int10_set_mode(4);
-    colour_monitor = 1;
-    high_score = 100;
-    std::copy_n("XYZ", 4, initials_characters);
+    run_variables.colour_monitor = 1;
+    run_variables.high_score = 100;
+    std::copy_n("XYZ", 4, run_variables.initials_characters);
     std::vector<uint8_t> menu_colours;  // the colour select register at each controls screen
     bool in_game = false, demo = false, game_over = false;
     host.every_tick = [&](uint64_t tick) {
@@ -664,8 +670,8 @@ TEST_F(FlowTest, ADemoGameWithoutANewHighScoreReturnsToTheAttractCycleInTheOther
             menu_colours.push_back(pc::cga_colour_select());
             if (menu_colours.size() == 2) throw pc::MachineHalt{};
             in_game = true;  // nobody presses a key: the menu times out into a demo game
-        } else if (in_game && game_counter == 1 && ship().flags == OBJ_ACTIVE) {
-            demo = demo_mode == 1;
+        } else if (in_game && run_variables.game_counter == 1 && ship().flags == OBJ_ACTIVE) {
+            demo = run_variables.demo_mode == 1;
             host.at(tick + 10, [] {
                 ship().count = 0;  // its last ship
                 ship_lost();
@@ -680,6 +686,8 @@ TEST_F(FlowTest, ADemoGameWithoutANewHighScoreReturnsToTheAttractCycleInTheOther
     EXPECT_TRUE(game_over);
     EXPECT_EQ(menu_colours[0], 0x20);  // before the game: black, palette 1
     EXPECT_EQ(menu_colours[1], 0x01);  // after one game: blue, palette 0
-    EXPECT_EQ(high_score, 100);
-    EXPECT_STREQ(initials_characters, "XYZ");
+    EXPECT_EQ(run_variables.high_score, 100);
+    EXPECT_STREQ(run_variables.initials_characters, "XYZ");
 }
+
+}  // namespace game

@@ -1,10 +1,12 @@
-#include "game/frame/skill.hpp"
+#include "game/state/skill.hpp"
 
 #include <vector>
 
-#include "game/frame/game_state.hpp"
 #include "game/game_fixture.hpp"
 #include "game/play/bombs.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 using SkillTest = GameTest;
 
@@ -20,7 +22,7 @@ void expect_row(const SkillParameters& p, const SkillParameters& row, int level)
 }  // namespace
 
 TEST_F(SkillTest, LevelThreeIsInForceAtLoad) {
-    expect_row(skill, {3, 29, 14, 15, 7, 5}, 3);
+    expect_row(run_variables.skill, {3, 29, 14, 15, 7, 5}, 3);
 }
 
 // From each level to each other one: all six words are replaced at once.
@@ -33,7 +35,7 @@ TEST_F(SkillTest, SelectSkillReplacesTheWholeRow) {
         for (uint8_t level = 1; level <= 5; ++level) {
             select_skill(before);
             select_skill(level);
-            expect_row(skill, kRows[level - 1], level);
+            expect_row(run_variables.skill, kRows[level - 1], level);
         }
     }
 }
@@ -48,15 +50,17 @@ TEST_F(SkillTest, TheDropWaitRunsFromZeroToTheLevelsMask) {
     constexpr Case kLevels[] = {{1, 1}, {2, 3}, {3, 15}, {4, 31}, {5, 255}};
     for (auto c : kLevels) {
         select_skill(c.level);
-        random_state = 1;
+        run_variables.random_state = 1;
         std::vector<bool> seen(c.mask + 1, false);
         for (int draw = 0; draw < 8192; ++draw) {
             reload_drop_wait();
-            ASSERT_GE(state.bomb_drop_timer, 0) << int(c.level);
-            ASSERT_LE(state.bomb_drop_timer, c.mask) << int(c.level);
-            seen[state.bomb_drop_timer] = true;
+            ASSERT_GE(game_state.bomb_drop_timer, 0) << int(c.level);
+            ASSERT_LE(game_state.bomb_drop_timer, c.mask) << int(c.level);
+            seen[game_state.bomb_drop_timer] = true;
         }
         for (int wait = 0; wait <= c.mask; ++wait)
             EXPECT_TRUE(seen[wait]) << int(c.level) << " " << wait;
     }
 }
+
+}  // namespace game

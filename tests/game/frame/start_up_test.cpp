@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "game/assets/title_picture.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/game_fixture.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/pc_helpers.hpp"
 #include "game/machine/tick.hpp"
 #include "game/script_host.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -66,8 +68,8 @@ TEST_F(StartUpTest, MachineIsTakenOverBeforeTheQuestion) {
 
     EXPECT_EQ(machine::get_vector(8), &tick_handler);
     EXPECT_EQ(machine::get_vector(9), &keyboard_handler);
-    EXPECT_EQ(previous_timer_vector, bios_timer);
-    EXPECT_EQ(previous_keyboard_vector, bios_keyboard);
+    EXPECT_EQ(run_variables.previous_timer_vector, bios_timer);
+    EXPECT_EQ(run_variables.previous_keyboard_vector, bios_keyboard);
     // The very first tick already comes at the new rate.
     ASSERT_GE(tick_cycles.size(), 50u);
     for (size_t i = 1; i < tick_cycles.size(); ++i) {
@@ -78,7 +80,7 @@ TEST_F(StartUpTest, MachineIsTakenOverBeforeTheQuestion) {
     EXPECT_EQ(speaker.count, 4);
     EXPECT_TRUE(speaker.gate);
     EXPECT_TRUE(speaker.data);
-    EXPECT_EQ(random_state,
+    EXPECT_EQ(run_variables.random_state,
               static_cast<uint16_t>(pc::DEFAULT_START_COUNT << 8 | pc::DEFAULT_START_COUNT >> 8));
     EXPECT_EQ(pc::bios_video_mode(), 5);
     EXPECT_TRUE(question_on_screen());
@@ -94,7 +96,7 @@ TEST_F(StartUpTest, EveryTickThatFallsDueDuringTheSetUpIsServed) {
     run_ticks(1);
     const uint64_t due = pc::ticks() - before;
     ASSERT_GE(due, 5u);
-    const int served = static_cast<uint8_t>(0u - state.bios_chain_countdown);
+    const int served = static_cast<uint8_t>(0u - game_state.bios_chain_countdown);
     EXPECT_EQ(served, static_cast<int>(due));
 }
 
@@ -121,7 +123,7 @@ TEST_F(StartUpTest, OnlyYOrNAnswersTheQuestion) {
         ScriptHost host;
         host.play(c.events);
         run_start_up(host, 300);
-        EXPECT_EQ(colour_monitor, 0);
+        EXPECT_EQ(run_variables.colour_monitor, 0);
         EXPECT_EQ(pc::bios_video_mode(), 5);
         EXPECT_EQ(pc::cga_mode_control(), kModeControlAfterMode5);  // no title picture yet
         EXPECT_TRUE(question_on_screen());
@@ -174,7 +176,7 @@ TEST_F(StartUpTest, YAndNInEitherCaseFixTheMonitor) {
         ScriptHost host;
         host.play(c.events);
         run_start_up(host, 300);
-        EXPECT_EQ(colour_monitor, c.colour);
+        EXPECT_EQ(run_variables.colour_monitor, c.colour);
         EXPECT_EQ(pc::bios_video_mode(), c.bios_mode);
         EXPECT_EQ(pc::cga_mode_control(), c.mode_control);
         EXPECT_TRUE(screen_shows_title());
@@ -189,7 +191,7 @@ TEST_F(StartUpTest, KeysTypedBeforeTheQuestionAreThrownAway) {
     const uint64_t start = pc::ticks();
     host.tap(start + 60, keys::letter('N'), 20);
     run_start_up(host, start + 300);
-    EXPECT_EQ(colour_monitor, 0);
+    EXPECT_EQ(run_variables.colour_monitor, 0);
     EXPECT_EQ(pc::cga_mode_control(), 0x0E);
 }
 
@@ -197,7 +199,7 @@ TEST_F(StartUpTest, TitlePictureInPaletteZeroOnColour) {
     ScriptHost host;
     host.tap(50, keys::letter('Y'), 20);
     run_start_up(host, 300);
-    ASSERT_EQ(colour_monitor, 1);
+    ASSERT_EQ(run_variables.colour_monitor, 1);
     // The mode set leaves palette 1 with intensity on a black background; the palette call
     // changes only the palette.
     EXPECT_EQ(pc::cga_colour_select(), 0x10);
@@ -207,7 +209,7 @@ TEST_F(StartUpTest, NoPaletteCallOnTheOtherMonitor) {
     ScriptHost host;
     host.tap(50, keys::letter('N'), 20);
     run_start_up(host, 300);
-    ASSERT_EQ(colour_monitor, 0);
+    ASSERT_EQ(run_variables.colour_monitor, 0);
     EXPECT_EQ(pc::cga_colour_select(), 0x30);
 }
 
@@ -245,7 +247,7 @@ TEST_F(TitlePictureTest, ShownUntilAKeyThenTheScreenIsEmpty) {
     for (auto c : kMonitors) {
         SCOPED_TRACE(int(c.colour));
         SetUp();
-        colour_monitor = c.colour;
+        run_variables.colour_monitor = c.colour;
         machine::int10_set_mode(c.bios_mode);
         // Typed before the picture: thrown away, so the picture still waits for a new key.
         pc::key_press(keys::letter('A'));
@@ -253,7 +255,7 @@ TEST_F(TitlePictureTest, ShownUntilAKeyThenTheScreenIsEmpty) {
         pc::key_release(keys::letter('A'));
         run_ticks(3);
         // Whatever was on the screen, the copy must replace it.
-        for (uint16_t offset = 0; offset < 16384; ++offset) machine::video(offset) = 0xFF;
+        for (uint16_t offset = 0; offset < 16384; ++offset) machine::video_write(offset, 0xFF);
         const uint64_t end_tick = pc::ticks() + 200;
         shown_throughout = true;
         mode_controls.clear();
@@ -288,3 +290,5 @@ TEST_F(StartUpTest, RestartPutsTheBiosBackFirst) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "../game_fixture.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
 #include "game/script_host.hpp"
+#include "game/state/game_state.hpp"
 #include "pc_helpers.hpp"
+
+namespace game {
 
 namespace {
 
@@ -42,25 +44,25 @@ TEST_F(KeyboardTest, EachGameKeyDrivesItsControl) {
         SCOPED_TRACE(testing::Message()
                      << "scan " << int(c.key.scan) << " extended " << c.key.extended);
         press(c.key);
-        EXPECT_EQ(state.held_controls, c.mask);
-        EXPECT_EQ(state.toggled_controls, c.mask);
+        EXPECT_EQ(game_state.held_controls, c.mask);
+        EXPECT_EQ(game_state.toggled_controls, c.mask);
         release(c.key);
-        EXPECT_EQ(state.held_controls, 0);
-        EXPECT_EQ(state.toggled_controls, c.mask);  // flips at make codes only
+        EXPECT_EQ(game_state.held_controls, 0);
+        EXPECT_EQ(game_state.toggled_controls, c.mask);  // flips at make codes only
         press(c.key);
         release(c.key);
-        EXPECT_EQ(state.toggled_controls, 0);
+        EXPECT_EQ(game_state.toggled_controls, 0);
     }
 }
 
 TEST_F(KeyboardTest, ReleasingOneOfTwoHeldKeysLeavesTheOther) {
     press(keys::LEFT);
     press(keys::RIGHT);
-    EXPECT_EQ(state.held_controls, CTL_LEFT | CTL_RIGHT);
+    EXPECT_EQ(game_state.held_controls, CTL_LEFT | CTL_RIGHT);
     release(keys::LEFT);
-    EXPECT_EQ(state.held_controls, CTL_RIGHT);
+    EXPECT_EQ(game_state.held_controls, CTL_RIGHT);
     release(keys::RIGHT);
-    EXPECT_EQ(state.held_controls, 0);
+    EXPECT_EQ(game_state.held_controls, 0);
 }
 
 TEST_F(KeyboardTest, EveryRepeatOfAHeldKeyFlipsItsToggleAgain) {
@@ -69,19 +71,19 @@ TEST_F(KeyboardTest, EveryRepeatOfAHeldKeyFlipsItsToggleAgain) {
     // leaves one 'q' there.
     pc::key_press(keys::Q);
     int flips = 0;
-    uint8_t last = state.toggled_controls & CTL_QUIET;
+    uint8_t last = game_state.toggled_controls & CTL_QUIET;
     bool held_throughout = true;
     for (int tick = 0; tick < 1000; ++tick) {
         pc::advance_to_next_tick();
-        const uint8_t now = state.toggled_controls & CTL_QUIET;
+        const uint8_t now = game_state.toggled_controls & CTL_QUIET;
         if (now != last) ++flips;
         last = now;
-        if (tick > 5) held_throughout &= (state.held_controls & CTL_QUIET) != 0;
+        if (tick > 5) held_throughout &= (game_state.held_controls & CTL_QUIET) != 0;
     }
     pc::key_release(keys::Q);
     run_ticks(3);
     EXPECT_TRUE(held_throughout);
-    EXPECT_EQ(state.held_controls, 0);
+    EXPECT_EQ(game_state.held_controls, 0);
     const std::vector<uint16_t> buffered = bios_buffer();
     EXPECT_GE(flips, 3);  // the press, then repeats after half a second
     EXPECT_EQ(static_cast<size_t>(flips), buffered.size());
@@ -93,8 +95,8 @@ TEST_F(KeyboardTest, CtrlBreakFlipsPause) {
     press(keys::BREAK);
     release(keys::BREAK);
     release(keys::CTRL);
-    EXPECT_EQ(state.toggled_controls, CTL_PAUSE);
-    EXPECT_EQ(state.held_controls, 0);
+    EXPECT_EQ(game_state.toggled_controls, CTL_PAUSE);
+    EXPECT_EQ(game_state.held_controls, 0);
 }
 
 TEST_F(KeyboardTest, UnmappedKeysChangeNoMaskButReachTheBios) {
@@ -106,8 +108,8 @@ TEST_F(KeyboardTest, UnmappedKeysChangeNoMaskButReachTheBios) {
     release(keys::LEFT_SHIFT);
     press(keys::ENTER);
     release(keys::ENTER);
-    EXPECT_EQ(state.held_controls, 0);
-    EXPECT_EQ(state.toggled_controls, 0);
+    EXPECT_EQ(game_state.held_controls, 0);
+    EXPECT_EQ(game_state.toggled_controls, 0);
     EXPECT_EQ(bios_buffer(), (std::vector<uint16_t>{0x1E61, 0x1E41, 0x1C0D}));
 }
 
@@ -120,20 +122,16 @@ TEST_F(KeyboardTest, GameKeysReachTheBiosToo) {
 }
 
 TEST_F(KeyboardTest, PollKeyTakesOneKeyAndNothingFromAnEmptyBuffer) {
-    uint16_t key = 0xFFFF;
-    EXPECT_FALSE(poll_key(&key));
-    EXPECT_EQ(key, 0xFFFF);
+    EXPECT_EQ(poll_key(), std::nullopt);
 
     press(keys::letter('A'));
     release(keys::letter('A'));
     press(keys::ENTER);
     release(keys::ENTER);
-    EXPECT_TRUE(poll_key(&key));
-    EXPECT_EQ(key, 0x1E61);
+    EXPECT_EQ(poll_key(), 0x1E61);
     EXPECT_EQ(bios_buffer(), (std::vector<uint16_t>{0x1C0D}));
-    EXPECT_TRUE(poll_key());
-    EXPECT_FALSE(poll_key(&key));
-    EXPECT_EQ(key, 0x1E61);
+    EXPECT_EQ(poll_key(), 0x1C0D);
+    EXPECT_EQ(poll_key(), std::nullopt);
 }
 
 TEST_F(KeyboardTest, FlushKeysEmptiesTheBuffer) {
@@ -156,3 +154,5 @@ TEST_F(KeyboardTest, WaitKeyWaitsForTheNextKey) {
 }
 
 }  // namespace
+
+}  // namespace game

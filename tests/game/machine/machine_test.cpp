@@ -6,6 +6,8 @@
 #include "game/game_fixture.hpp"
 #include "pc/pc.hpp"
 
+namespace game {
+
 namespace {
 
 int ticks_seen = 0;
@@ -28,13 +30,28 @@ class MachineTest : public GameTest {
 }  // namespace
 
 TEST_F(MachineTest, VideoIsTakenModulo16KilobytesAndWordsAreLittleEndian) {
-    machine::video(0x4000 + 10) = 0x34;
-    machine::video(11) = 0x12;
+    machine::video_write(0x4000 + 10, 0x34);
+    machine::video_write(11, 0x12);
     EXPECT_EQ(pc::video_memory()[10], 0x34);
     EXPECT_EQ(machine::video_word(10), 0x1234);
-    machine::video(0x3FFF) = 0xCD;
-    machine::video(0) = 0xAB;
+    machine::video_write(0x3FFF, 0xCD);
+    machine::video_write(0, 0xAB);
     EXPECT_EQ(machine::video_word(0x3FFF), 0xABCD);  // the word wraps with the buffer
+}
+
+// The hosts redraw when the generation moves: the game's sensing (a missile's look ahead, the
+// autopilot's lane probes) must not count as a change, and every write must.
+TEST_F(MachineTest, ReadsLeaveTheScreensGenerationAloneAndEveryWriteMovesIt) {
+    const uint32_t before = pc::video_generation();
+    for (uint16_t offset = 0; offset < 100; ++offset) {
+        (void)machine::video_read(offset);
+        (void)machine::video_word(offset);
+    }
+    EXPECT_EQ(pc::video_generation(), before);
+    for (uint16_t offset = 0; offset < 100; ++offset) {
+        machine::video_write(offset, machine::video_read(offset));  // the same value: a write
+    }
+    EXPECT_EQ(pc::video_generation(), before + 100);
 }
 
 TEST_F(MachineTest, ServicePointsCostTheirCycles) {
@@ -85,3 +102,5 @@ TEST_F(MachineTest, BiosServicesAndRestart) {
     EXPECT_EQ(machine::int16_read_key(), 0x1C0D);
     EXPECT_THROW(machine::int19_restart(), pc::MachineRestart);
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "pc/host_port.hpp"
 #include "pc/pc.hpp"
 
+namespace game {
+
 inline void run_ticks(int count) {
     for (int i = 0; i < count; ++i) pc::advance_to_next_tick();
 }
@@ -17,7 +19,7 @@ inline void run_ticks(int count) {
 // The keys waiting in the BIOS's buffer, oldest first.
 inline std::vector<uint16_t> bios_buffer() {
     uint16_t waiting[32];
-    const int count = pc::bios_key_buffer(waiting, 32);
+    const int count = pc::bios_key_buffer(waiting);
     return std::vector<uint16_t>(waiting, waiting + count);
 }
 
@@ -48,3 +50,5 @@ class SpeakerLog : public pc::SpeakerSink {
   private:
     uint16_t last_count_;
 };
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "game/machine/machine.hpp"
 #include "pc/pc.hpp"
 
+namespace game {
+
 namespace {
 
 int passes_seen = 0;
@@ -44,11 +46,11 @@ TEST_F(SoakHooksTest, ObserverSeesEachPassBeforeItsTimeIsSpentAndOutlivesPowerOn
 }
 
 TEST_F(SoakHooksTest, OffsetsPastTheBufferAreCountedBeforeTheMirrorFoldsThem) {
-    machine::video(0x3FFF) = 1;
+    machine::video_write(0x3FFF, 1);
     (void)machine::video_word(0x3FFE);
     EXPECT_EQ(pc::stray_video_accesses(), 0u);
 
-    machine::video(0x4000) = 2;  // still lands on byte 0, as the CGA mirrors it
+    machine::video_write(0x4000, 2);  // still lands on byte 0, as the CGA mirrors it
     EXPECT_EQ(pc::video_memory()[0], 2);
     EXPECT_EQ(pc::stray_video_accesses(), 1u);
     EXPECT_EQ(pc::last_stray_video_offset(), 0x4000u);
@@ -56,9 +58,11 @@ TEST_F(SoakHooksTest, OffsetsPastTheBufferAreCountedBeforeTheMirrorFoldsThem) {
     (void)machine::video_word(0x3FFF);  // its high byte lies past the end
     EXPECT_EQ(pc::stray_video_accesses(), 2u);
     EXPECT_EQ(pc::last_stray_video_offset(), 0x3FFFu);
-    (void)machine::video(0xFFFF);
+    (void)machine::video_read(0xFFFF);
     EXPECT_EQ(pc::last_stray_video_offset(), 0xFFFFu);
 
     pc::power_on();
     EXPECT_EQ(pc::stray_video_accesses(), 0u);
 }
+
+}  // namespace game

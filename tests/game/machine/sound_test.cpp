@@ -5,11 +5,13 @@
 
 #include "../game_fixture.hpp"
 #include "game/assets/tunes.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/tick.hpp"
+#include "game/state/game_state.hpp"
 #include "pc_helpers.hpp"
+
+namespace game {
 
 namespace {
 
@@ -162,16 +164,16 @@ TEST_F(SoundTest, EveryTunePlaysAsTheCatalogueGivesIt) {
         SpeakerLog speaker;
         const uint64_t started_cycles = pc::now_cycles();
         start_tune(*tune.tune);
-        EXPECT_EQ(state.sound_playing, 1);
+        EXPECT_EQ(game_state.sound_playing, 1);
 
         const uint64_t length = whole_tune_ticks(tune);
         EXPECT_EQ(length, uint64_t{tune.pass_ticks} * tune.passes);
         // The first note sounds at the next tick; the speaker falls silent, and the tune reads
         // as over, on the tick the last note runs out.
         run_ticks(static_cast<int>(length));
-        EXPECT_EQ(state.sound_playing, 1);
+        EXPECT_EQ(game_state.sound_playing, 1);
         run_ticks(1);
-        EXPECT_EQ(state.sound_playing, 0);
+        EXPECT_EQ(game_state.sound_playing, 0);
         run_ticks(30);
 
         const std::vector<ExpectedChange> expected = expected_changes(tune);
@@ -216,7 +218,7 @@ TEST_F(SoundTest, StartTuneReplacesTheTunePlaying) {
     EXPECT_EQ(speaker.changes[1].cycles, replaced_at + TICK_DIVISOR);
     EXPECT_EQ(speaker.changes[2].count, SILENCE_DIVISOR);
     EXPECT_EQ(speaker.changes[2].cycles, replaced_at + 5 * TICK_DIVISOR);
-    EXPECT_EQ(state.sound_playing, 0);
+    EXPECT_EQ(game_state.sound_playing, 0);
 }
 
 TEST_F(SoundTest, StartTuneIfIdleGivesWayToATunePlaying) {
@@ -224,10 +226,10 @@ TEST_F(SoundTest, StartTuneIfIdleGivesWayToATunePlaying) {
     start_tune(TUNE_SAUCER);
     run_ticks(40);
     start_tune_if_idle(TUNE_MARCH);  // dropped
-    EXPECT_EQ(state.tune_start, TUNE_SAUCER.notes);
+    EXPECT_EQ(game_state.tune_start, TUNE_SAUCER.notes);
     run_ticks(250);
     for (const auto& change : speaker.changes) EXPECT_NE(change.count, 8500);
-    EXPECT_EQ(state.sound_playing, 0);
+    EXPECT_EQ(game_state.sound_playing, 0);
 
     // Idle, it acts as start_tune.
     start_tune_if_idle(TUNE_MARCH);
@@ -243,12 +245,12 @@ TEST_F(SoundTest, QuietStartsNothingButLetsATunePlayingFinish) {
     run_ticks(3);
     pc::key_release(keys::Q);
     run_ticks(3);
-    ASSERT_NE(state.toggled_controls & CTL_QUIET, 0);
+    ASSERT_NE(game_state.toggled_controls & CTL_QUIET, 0);
 
     start_tune(TUNE_MARCH);  // refused: the saucer-hit tune plays on
-    EXPECT_EQ(state.tune_start, TUNE_SAUCER_HIT.notes);
+    EXPECT_EQ(game_state.tune_start, TUNE_SAUCER_HIT.notes);
     run_ticks(60);
-    EXPECT_EQ(state.sound_playing, 0);
+    EXPECT_EQ(game_state.sound_playing, 0);
     for (const auto& change : speaker.changes) EXPECT_NE(change.count, 8500);
     EXPECT_EQ(speaker.changes.back().count, SILENCE_DIVISOR);
     EXPECT_EQ(speaker.changes.back().cycles - speaker.changes.front().cycles, 58 * TICK_DIVISOR);
@@ -257,16 +259,16 @@ TEST_F(SoundTest, QuietStartsNothingButLetsATunePlayingFinish) {
     const uint64_t before = pc::now_cycles();
     play_tune_and_wait(TUNE_GAME_OVER);
     EXPECT_EQ(pc::now_cycles(), before);
-    EXPECT_EQ(state.sound_playing, 0);
+    EXPECT_EQ(game_state.sound_playing, 0);
 }
 
 TEST_F(SoundTest, QuietPlayTuneAndWaitStillWaitsForATunePlaying) {
     start_tune(TUNE_MARCH);
-    state.toggled_controls |= CTL_QUIET;
+    game_state.toggled_controls |= CTL_QUIET;
     const uint64_t before = pc::now_cycles();
     play_tune_and_wait(TUNE_GAME_OVER);
-    EXPECT_EQ(state.sound_playing, 0);
-    EXPECT_EQ(state.tune_start, TUNE_MARCH.notes);
+    EXPECT_EQ(game_state.sound_playing, 0);
+    EXPECT_EQ(game_state.tune_start, TUNE_MARCH.notes);
     // The march's 4 ticks, plus the tick before its first note.
     EXPECT_GE(pc::now_cycles() - before, 5 * TICK_DIVISOR);
     EXPECT_LT(pc::now_cycles() - before, 6 * TICK_DIVISOR);
@@ -276,7 +278,7 @@ TEST_F(SoundTest, PlayTuneAndWaitReturnsOnTheTickTheTuneEnds) {
     SpeakerLog speaker;
     const uint64_t before = pc::now_cycles();
     play_tune_and_wait(TUNE_EXTRA_SHIP);
-    EXPECT_EQ(state.sound_playing, 0);
+    EXPECT_EQ(game_state.sound_playing, 0);
     ASSERT_FALSE(speaker.changes.empty());
     EXPECT_EQ(speaker.changes.back().count, SILENCE_DIVISOR);
     EXPECT_EQ(speaker.changes.back().cycles, before + (1 + 103) * TICK_DIVISOR);
@@ -285,15 +287,17 @@ TEST_F(SoundTest, PlayTuneAndWaitReturnsOnTheTickTheTuneEnds) {
 
 TEST_F(SoundTest, StartSetsTheWholeSequencerAtOnce) {
     start_tune(TUNE_SHIELD_BUMP);
-    EXPECT_EQ(state.sound_playing, 1);
-    EXPECT_EQ(state.passes_left, 3);
-    EXPECT_EQ(state.tune_start, TUNE_SHIELD_BUMP.notes);
-    EXPECT_EQ(state.next_note, TUNE_SHIELD_BUMP.notes);
-    EXPECT_EQ(state.note_timer, 1);
+    EXPECT_EQ(game_state.sound_playing, 1);
+    EXPECT_EQ(game_state.passes_left, 3);
+    EXPECT_EQ(game_state.tune_start, TUNE_SHIELD_BUMP.notes);
+    EXPECT_EQ(game_state.next_note, TUNE_SHIELD_BUMP.notes);
+    EXPECT_EQ(game_state.note_timer, 1);
     run_ticks(1 + 7);  // the first pass has just ended; the second began in the same tick
-    EXPECT_EQ(state.passes_left, 2);
-    EXPECT_EQ(state.next_note, TUNE_SHIELD_BUMP.notes + 1);
-    EXPECT_EQ(state.note_timer, 3);
+    EXPECT_EQ(game_state.passes_left, 2);
+    EXPECT_EQ(game_state.next_note, TUNE_SHIELD_BUMP.notes + 1);
+    EXPECT_EQ(game_state.note_timer, 3);
 }
 
 }  // namespace
+
+}  // namespace game

@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "../game_fixture.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
 #include "game/machine/machine.hpp"
+#include "game/state/game_state.hpp"
 #include "pc/bios_timer.hpp"
 #include "pc/pic.hpp"
 #include "pc_helpers.hpp"
+
+namespace game {
 
 namespace {
 
@@ -38,12 +40,12 @@ class TickTest : public GameTest {
     void SetUp() override {
         GameTest::SetUp();
         set_up_machine();
-        game_ticks = static_cast<uint8_t>(0u - state.bios_chain_countdown);
+        game_ticks = static_cast<uint8_t>(0u - game_state.bios_chain_countdown);
         hand_offs.clear();
         machine::disable_interrupts();
         machine::set_vector(8, numbered_tick_handler);
-        bios_timer_handler = previous_timer_vector;
-        previous_timer_vector = watched_bios_timer_handler;
+        bios_timer_handler = run_variables.previous_timer_vector;
+        run_variables.previous_timer_vector = watched_bios_timer_handler;
         machine::enable_interrupts();
         run_ticks(1);
     }
@@ -56,38 +58,38 @@ class TickTest : public GameTest {
 TEST_F(TickTest, SevenTimersCountDownTogether) {
     const int start = game_ticks;
     machine::disable_interrupts();
-    state.ship_timer = 10;
-    state.formation_timer = 300;
-    state.missile_timer = 1;
-    state.bomb_timer = -5;
-    state.bomb_drop_timer = 0;
-    state.saucer_timer = 32767;
-    state.note_timer = 7;  // no tune playing: it just counts
+    game_state.ship_timer = 10;
+    game_state.formation_timer = 300;
+    game_state.missile_timer = 1;
+    game_state.bomb_timer = -5;
+    game_state.bomb_drop_timer = 0;
+    game_state.saucer_timer = 32767;
+    game_state.note_timer = 7;  // no tune playing: it just counts
     machine::enable_interrupts();
 
     run_ticks(10);
     ASSERT_EQ(game_ticks - start, 10);
-    EXPECT_EQ(state.ship_timer, 0);
-    EXPECT_EQ(state.formation_timer, 290);
-    EXPECT_EQ(state.missile_timer, -9);
-    EXPECT_EQ(state.bomb_timer, -15);
-    EXPECT_EQ(state.bomb_drop_timer, -10);
-    EXPECT_EQ(state.saucer_timer, 32757);
-    EXPECT_EQ(state.note_timer, -3);
+    EXPECT_EQ(game_state.ship_timer, 0);
+    EXPECT_EQ(game_state.formation_timer, 290);
+    EXPECT_EQ(game_state.missile_timer, -9);
+    EXPECT_EQ(game_state.bomb_timer, -15);
+    EXPECT_EQ(game_state.bomb_drop_timer, -10);
+    EXPECT_EQ(game_state.saucer_timer, 32757);
+    EXPECT_EQ(game_state.note_timer, -3);
 }
 
 TEST_F(TickTest, TimerSetToNExpiresAfterExactlyNTicks) {
-    state.missile_timer = 37;
+    game_state.missile_timer = 37;
     run_ticks(36);
-    EXPECT_EQ(state.missile_timer, 1);  // not yet expired
+    EXPECT_EQ(game_state.missile_timer, 1);  // not yet expired
     run_ticks(1);
-    EXPECT_EQ(state.missile_timer, 0);  // expired
+    EXPECT_EQ(game_state.missile_timer, 0);  // expired
 }
 
 TEST_F(TickTest, TimersWrapFromMostNegativeToMostPositive) {
-    state.bomb_drop_timer = -32768;
+    game_state.bomb_drop_timer = -32768;
     run_ticks(1);
-    EXPECT_EQ(state.bomb_drop_timer, 32767);
+    EXPECT_EQ(game_state.bomb_drop_timer, 32767);
 }
 
 TEST_F(TickTest, FirstHandOffOnThe256thTickThenEvery50th) {
@@ -98,7 +100,7 @@ TEST_F(TickTest, FirstHandOffOnThe256thTickThenEvery50th) {
         EXPECT_EQ(hand_offs[i].tick, kExpected[i]);
         EXPECT_TRUE(hand_offs[i].still_in_service) << hand_offs[i].tick;
     }
-    EXPECT_EQ(state.bios_chain_countdown, 50 - 10);
+    EXPECT_EQ(game_state.bios_chain_countdown, 50 - 10);
 }
 
 TEST_F(TickTest, BiosTimeOfDayAdvancesOnlyOnHandOffs) {
@@ -128,10 +130,10 @@ TEST_F(TickTest, HandOffsRestartAfterANewGameZeroesTheCountdown) {
 
 TEST_F(TickTest, NoteTimerReachingZeroWithNoTuneChangesNothing) {
     SpeakerLog speaker;
-    state.note_timer = 3;
+    game_state.note_timer = 3;
     run_ticks(5);
     EXPECT_TRUE(speaker.changes.empty());
-    EXPECT_EQ(state.note_timer, -2);
+    EXPECT_EQ(game_state.note_timer, -2);
     EXPECT_EQ(pc::speaker_state().count, 4);
 }
 
@@ -143,3 +145,5 @@ TEST_F(TickTest, TicksComeAt910HzAfterSetUp) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "game/objects_helpers.hpp"
 #include "game/play/objects.hpp"
 
+namespace game {
+
 using ContactsTest = GameTest;
 
 // Where rectangles overlap, slot order decides.
@@ -27,8 +29,8 @@ TEST_F(ContactsTest, TheEarlierSlotWinsWhereRectanglesOverlap) {
                    30);  // the later slot is set up first: order is by slot
         put_object(c.earlier, c.earlier_frame, 101, 30);
         const Contact found = resolve_contact(missile(), at(102, 30));
-        EXPECT_EQ(found.kind, object_table[c.earlier].kind) << int(c.earlier);
-        EXPECT_EQ(found.object, &object_table[c.earlier]) << int(c.earlier);
+        EXPECT_EQ(found.kind, run_variables.object_table[c.earlier].kind) << int(c.earlier);
+        EXPECT_EQ(found.object, &run_variables.object_table[c.earlier]) << int(c.earlier);
     }
 }
 
@@ -37,9 +39,9 @@ TEST_F(ContactsTest, TheMoverIsNeverFound) {
     put_object(SLOT_FIRST_SHIELD + 2, SPR_SHIELD, 150, 38);
     Contact found = resolve_contact(bomb, at(152, 40));
     EXPECT_EQ(found.kind, KIND_SHIELD);
-    EXPECT_EQ(found.object, &object_table[SLOT_FIRST_SHIELD + 2]);
+    EXPECT_EQ(found.object, &run_variables.object_table[SLOT_FIRST_SHIELD + 2]);
 
-    object_table[SLOT_FIRST_SHIELD + 2].flags = 0;
+    run_variables.object_table[SLOT_FIRST_SHIELD + 2].flags = 0;
     found = resolve_contact(bomb, at(152, 40));
     EXPECT_EQ(found.kind, KIND_NONE);
 }
@@ -66,7 +68,7 @@ TEST_F(ContactsTest, OnlyRecordsWithObjActiveAreFound) {
         const Contact found = resolve_contact(missile(), at(27, 63));
         EXPECT_EQ(found.kind != KIND_NONE, c.found) << int(c.slot) << " flags " << int(c.flags);
         if (c.found) {
-            EXPECT_EQ(found.object, &object_table[c.slot]);
+            EXPECT_EQ(found.object, &run_variables.object_table[c.slot]);
         }
     }
 }
@@ -100,3 +102,5 @@ TEST_F(ContactsTest, TheRectangleFollowsTheCurrentFrame) {
     EXPECT_FALSE(object_contains(flying, 33, 30));
     EXPECT_TRUE(object_contains(flying, 32, 35));
 }
+
+}  // namespace game

@@ -3,14 +3,16 @@
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
 #include "game/display/screen.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/game_fixture.hpp"
 #include "game/machine/sound.hpp"
 #include "game/objects_helpers.hpp"
 #include "game/play/formation.hpp"
 #include "game/play/objects.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
 #include "pc/pc.hpp"
+
+namespace game {
 
 namespace {
 
@@ -37,31 +39,31 @@ class ExplosionsTest : public GameTest {
 
 TEST_F(ExplosionsTest, AHitScoresAtOnceSpeedsUpAndQueuesTheInvader) {
     invader_hit(slot(2));
-    EXPECT_EQ(state.score, 15);
-    EXPECT_EQ(state.formation_delay, 488);
+    EXPECT_EQ(game_state.score, 15);
+    EXPECT_EQ(game_state.formation_delay, 488);
     EXPECT_EQ(slot(2).flags, OBJ_ACTIVE | OBJ_DYING);
     EXPECT_EQ(slot(2).timer, 55);
     EXPECT_EQ(slot(2).steps, 7);
-    EXPECT_EQ(state.tune_start, TUNE_INVADER_HIT.notes);
+    EXPECT_EQ(game_state.tune_start, TUNE_INVADER_HIT.notes);
     EXPECT_TRUE(shows(&SPR_INVADER_ROW1[0], 36, 10));  // the picture stays as it was
 
     invader_hit(slot(12));
-    EXPECT_EQ(state.explosion_queue.head, 2);
-    EXPECT_EQ(state.explosion_queue.tail, 12);
+    EXPECT_EQ(game_state.explosion_queue.head, 2);
+    EXPECT_EQ(game_state.explosion_queue.tail, 12);
     EXPECT_EQ(slot(2).link, 12);
     EXPECT_EQ(slot(12).link, 0);
-    EXPECT_EQ(state.score, 25);
+    EXPECT_EQ(game_state.score, 25);
 }
 
 TEST_F(ExplosionsTest, AHitOnAnExplodingInvaderChangesNothing) {
     invader_hit(slot(2));
     steps(10);
     invader_hit(slot(2));
-    EXPECT_EQ(state.score, 15);
-    EXPECT_EQ(state.formation_delay, 488);
+    EXPECT_EQ(game_state.score, 15);
+    EXPECT_EQ(game_state.formation_delay, 488);
     EXPECT_EQ(slot(2).timer, 45);
-    EXPECT_EQ(state.explosion_queue.head, 2);
-    EXPECT_EQ(state.explosion_queue.tail, 2);
+    EXPECT_EQ(game_state.explosion_queue.head, 2);
+    EXPECT_EQ(game_state.explosion_queue.tail, 2);
     EXPECT_EQ(slot(2).link, 0);
 }
 
@@ -79,10 +81,10 @@ TEST_F(ExplosionsTest, TheSpeedUpStopsAtTheSkillFloor) {
     for (const Case& c : kFloors) {
         select_skill(c.level);
         slot(2).flags = OBJ_ACTIVE;
-        state.explosion_queue = {0, 0};
-        state.formation_delay = c.delay_before;
+        game_state.explosion_queue = {0, 0};
+        game_state.formation_delay = c.delay_before;
         invader_hit(slot(2));
-        EXPECT_EQ(state.formation_delay, c.delay_after)
+        EXPECT_EQ(game_state.formation_delay, c.delay_after)
             << "level " << int(c.level) << " from " << c.delay_before;
     }
 }
@@ -114,7 +116,7 @@ TEST_F(ExplosionsTest, OneInvaderBlinksThroughSevenStepsOf55Calls) {
         EXPECT_EQ(static_cast<int8_t>(slot(2).steps), c.steps_after) << c.call;
         EXPECT_EQ(slot(2).frame, c.frame) << c.call;
         EXPECT_EQ(slot(2).timer, 55) << c.call;
-        EXPECT_EQ(state.tune_start == TUNE_INVADER_HIT.notes, c.tune) << c.call;
+        EXPECT_EQ(game_state.tune_start == TUNE_INVADER_HIT.notes, c.tune) << c.call;
         switch (c.screen) {
             case OWN:
                 EXPECT_TRUE(shows(&SPR_INVADER_ROW1[0], 36, 10)) << c.call;
@@ -133,9 +135,9 @@ TEST_F(ExplosionsTest, OneInvaderBlinksThroughSevenStepsOf55Calls) {
     EXPECT_EQ(slot(2).flags, OBJ_ACTIVE | OBJ_DYING);
     explosions_step();  // the 440th
     EXPECT_EQ(slot(2).flags, 0);
-    EXPECT_EQ(state.invaders_left, 44);
-    EXPECT_EQ(state.explosion_queue.head, 0);
-    EXPECT_EQ(state.explosion_queue.tail, 0);
+    EXPECT_EQ(game_state.invaders_left, 44);
+    EXPECT_EQ(game_state.explosion_queue.head, 0);
+    EXPECT_EQ(game_state.explosion_queue.tail, 0);
     EXPECT_TRUE(blank(36, 10, 16, 6));
 }
 
@@ -158,11 +160,11 @@ TEST_F(ExplosionsTest, AFinishHoldsBackTheInvadersQueuedBehindByOneCall) {
         }
         EXPECT_EQ(call, c.first_freed) << c.gap;
         EXPECT_EQ(slot(3).flags, OBJ_ACTIVE | OBJ_DYING) << c.gap;
-        EXPECT_EQ(state.explosion_queue.head, 3) << c.gap;
+        EXPECT_EQ(game_state.explosion_queue.head, 3) << c.gap;
         EXPECT_EQ(call + calls_until_freed(3), c.second_freed) << c.gap;
-        EXPECT_EQ(state.invaders_left, 43) << c.gap;
-        EXPECT_EQ(state.explosion_queue.head, 0) << c.gap;
-        EXPECT_EQ(state.explosion_queue.tail, 0) << c.gap;
+        EXPECT_EQ(game_state.invaders_left, 43) << c.gap;
+        EXPECT_EQ(game_state.explosion_queue.head, 0) << c.gap;
+        EXPECT_EQ(game_state.explosion_queue.tail, 0) << c.gap;
     }
 }
 
@@ -201,16 +203,18 @@ TEST_F(ExplosionsTest, TheRightToDropBombsGoesToTheNearestInvaderAboveThatIsInPl
 }
 
 TEST_F(ExplosionsTest, TheWavesLastFinishSetsTheHold) {
-    state.invaders_left = 2;
+    game_state.invaders_left = 2;
     invader_hit(slot(2));
     invader_hit(slot(3));
-    EXPECT_EQ(state.score, 30);  // scored at the hits
+    EXPECT_EQ(game_state.score, 30);  // scored at the hits
     steps(440);
-    EXPECT_EQ(state.invaders_left, 1);
-    EXPECT_EQ(state.play_hold, 0);
+    EXPECT_EQ(game_state.invaders_left, 1);
+    EXPECT_EQ(game_state.play_hold, 0);
     steps(1);
-    EXPECT_EQ(state.invaders_left, 0);
-    EXPECT_NE(state.play_hold, 0);
+    EXPECT_EQ(game_state.invaders_left, 0);
+    EXPECT_NE(game_state.play_hold, 0);
 }
 
 }  // namespace
+
+}  // namespace game

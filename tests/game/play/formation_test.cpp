@@ -7,14 +7,16 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/screen.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/game_fixture.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/pc_helpers.hpp"
 #include "game/machine/tick.hpp"
 #include "game/objects_helpers.hpp"
 #include "game/play/objects.hpp"
+#include "game/state/game_state.hpp"
 #include "pc/pc.hpp"
+
+namespace game {
 
 namespace {
 
@@ -22,17 +24,17 @@ class FormationTest : public GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
-        state.invaders_left = 0;
+        game_state.invaders_left = 0;
         wave_setup();
     }
 
     // A sideways sweep just begun, with no wait between sweeps.
     static void start_sweep(uint8_t march_state) {
-        state.march_state = march_state;
-        state.march_counter = INVADER_COUNT;
-        state.formation_cursor = SLOT_FIRST_INVADER;
-        state.formation_delay = 0;
-        state.formation_timer = 0;
+        game_state.march_state = march_state;
+        game_state.march_counter = INVADER_COUNT;
+        game_state.formation_cursor = SLOT_FIRST_INVADER;
+        game_state.formation_delay = 0;
+        game_state.formation_timer = 0;
     }
 
     // Calls formation_march until a sweep ends (the call that moves nothing and reloads
@@ -40,8 +42,8 @@ class FormationTest : public GameTest {
     static int sweep() {
         for (int calls = 1; calls <= 100; ++calls) {
             formation_march();
-            if (state.march_counter == INVADER_COUNT &&
-                state.formation_cursor == SLOT_FIRST_INVADER)
+            if (game_state.march_counter == INVADER_COUNT &&
+                game_state.formation_cursor == SLOT_FIRST_INVADER)
                 return calls;
         }
         return -1;
@@ -98,24 +100,24 @@ TEST_F(FormationTest, WaveSetupLaysOutRowsColumnsFramesAndValues) {
     EXPECT_EQ(slot(2).screen_offset, 1450);
     EXPECT_EQ(slot(11).screen_offset, 1450 + 720);
 
-    EXPECT_EQ(state.wave_number, 1);
-    EXPECT_EQ(state.invaders_left, 45);
-    EXPECT_EQ(state.formation_delay, 500);
-    EXPECT_EQ(state.formation_cursor, SLOT_FIRST_INVADER);
-    EXPECT_EQ(state.march_counter, 0);
-    EXPECT_EQ(state.march_state, 0x85);
-    EXPECT_EQ(state.march_events, 0);
-    EXPECT_EQ(state.entry_depth, 5);
-    EXPECT_EQ(state.descent_steps, 5);
+    EXPECT_EQ(game_state.wave_number, 1);
+    EXPECT_EQ(game_state.invaders_left, 45);
+    EXPECT_EQ(game_state.formation_delay, 500);
+    EXPECT_EQ(game_state.formation_cursor, SLOT_FIRST_INVADER);
+    EXPECT_EQ(game_state.march_counter, 0);
+    EXPECT_EQ(game_state.march_state, 0x85);
+    EXPECT_EQ(game_state.march_events, 0);
+    EXPECT_EQ(game_state.entry_depth, 5);
+    EXPECT_EQ(game_state.descent_steps, 5);
 }
 
 TEST_F(FormationTest, WaveSetupDrawsTheShieldsWholeAgainAndEmptiesTheQueue) {
     // What is left of an old wave: bitten shields, a stale queue, stale events.
-    for (uint8_t y = 160; y < 176; ++y) machine::video(at(y, 13)) = 0xFF;
+    for (uint8_t y = 160; y < 176; ++y) machine::video_write(at(y, 13), 0xFF);
     slot(51).flags = 0;
-    state.explosion_queue = {5, 9};
-    state.march_events = EVENT_LOW;
-    state.invaders_left = 0;
+    game_state.explosion_queue = {5, 9};
+    game_state.march_events = EVENT_LOW;
+    game_state.invaders_left = 0;
     wave_setup();
 
     constexpr uint8_t kShieldColumns[] = {12, 25, 38, 51, 64};
@@ -128,33 +130,33 @@ TEST_F(FormationTest, WaveSetupDrawsTheShieldsWholeAgainAndEmptiesTheQueue) {
         EXPECT_TRUE(shows(SPR_SHIELD, 160, kShieldColumns[i])) << i;
     }
     EXPECT_EQ(slot(SLOT_FIRST_SHIELD).screen_offset, 6412);
-    EXPECT_EQ(state.explosion_queue.head, 0);
-    EXPECT_EQ(state.explosion_queue.tail, 0);
-    EXPECT_EQ(state.march_events, 0);
-    EXPECT_EQ(state.wave_number, 2);
+    EXPECT_EQ(game_state.explosion_queue.head, 0);
+    EXPECT_EQ(game_state.explosion_queue.tail, 0);
+    EXPECT_EQ(game_state.march_events, 0);
+    EXPECT_EQ(game_state.wave_number, 2);
 }
 
 TEST_F(FormationTest, EachWaveTakesTheColoursOfItsParity) {
-    colour_monitor = 1;
+    run_variables.colour_monitor = 1;
     struct Case {
         uint8_t wave;
         uint8_t colour_select;  // background in bits 0-3, palette in bit 5
     };
     constexpr Case kColours[] = {{2, 0x20}, {3, 0x01}, {4, 0x20}};
     for (const Case& c : kColours) {
-        state.invaders_left = 0;
+        game_state.invaders_left = 0;
         wave_setup();
-        ASSERT_EQ(state.wave_number, c.wave);
+        ASSERT_EQ(game_state.wave_number, c.wave);
         EXPECT_EQ(pc::cga_colour_select() & 0x3F, c.colour_select) << int(c.wave);
     }
 }
 
 TEST_F(FormationTest, WaveSetupWaitsForTheLastInvader) {
-    state.invaders_left = 1;
-    state.march_state = MARCH_LEFT;
+    game_state.invaders_left = 1;
+    game_state.march_state = MARCH_LEFT;
     wave_setup();
-    EXPECT_EQ(state.wave_number, 1);
-    EXPECT_EQ(state.march_state, MARCH_LEFT);
+    EXPECT_EQ(game_state.wave_number, 1);
+    EXPECT_EQ(game_state.march_state, MARCH_LEFT);
 }
 
 TEST_F(FormationTest, EntryDepthGrowsBy5UpTo70) {
@@ -167,23 +169,23 @@ TEST_F(FormationTest, EntryDepthGrowsBy5UpTo70) {
     int wave = 1;  // laid out by SetUp
     for (const Case& c : kDepths) {
         while (wave < c.wave) {
-            state.invaders_left = 0;
+            game_state.invaders_left = 0;
             wave_setup();
             ++wave;
         }
-        EXPECT_EQ(state.wave_number, c.wave);
-        EXPECT_EQ(state.entry_depth, c.entry_depth) << c.wave;
-        EXPECT_EQ(state.descent_steps, c.entry_depth) << c.wave;
+        EXPECT_EQ(game_state.wave_number, c.wave);
+        EXPECT_EQ(game_state.entry_depth, c.entry_depth) << c.wave;
+        EXPECT_EQ(game_state.descent_steps, c.entry_depth) << c.wave;
     }
 }
 
 TEST_F(FormationTest, FirstWaveSinks4LinesThenWaits500TicksAndStepsLeft) {
     install_tick_handler();
     EXPECT_EQ(sweep(), 1);  // the empty sweep that the set-up leaves
-    EXPECT_EQ(state.descent_steps, 4);
+    EXPECT_EQ(game_state.descent_steps, 4);
     for (int s = 0; s < 4; ++s) EXPECT_EQ(sweep(), 46) << s;
-    EXPECT_EQ(state.march_state, MARCH_LEFT);
-    EXPECT_EQ(state.formation_timer, 500);
+    EXPECT_EQ(game_state.march_state, MARCH_LEFT);
+    EXPECT_EQ(game_state.formation_timer, 500);
     EXPECT_EQ(slot(2).row, 40);
     EXPECT_EQ(slot(46).row, 112);
     EXPECT_EQ(slot(2).column, 10);
@@ -191,7 +193,7 @@ TEST_F(FormationTest, FirstWaveSinks4LinesThenWaits500TicksAndStepsLeft) {
     run_ticks(499);
     formation_march();
     EXPECT_EQ(slot(2).column, 10);
-    EXPECT_EQ(state.march_counter, INVADER_COUNT);
+    EXPECT_EQ(game_state.march_counter, INVADER_COUNT);
 
     run_ticks(1);
     formation_march();
@@ -214,12 +216,12 @@ TEST_F(FormationTest, ASweepMovesEveryInvaderOnceInSlotOrderAndFlipsItsFrame) {
             EXPECT_EQ(slot(s + 1).column, 10 + 7 * ((s + 1 - SLOT_FIRST_INVADER) % 9)) << s;
         }
     }
-    EXPECT_EQ(state.march_counter, 0);
+    EXPECT_EQ(game_state.march_counter, 0);
     formation_march();  // the 46th call only ends the sweep
-    EXPECT_EQ(state.march_counter, INVADER_COUNT);
-    EXPECT_EQ(state.formation_cursor, SLOT_FIRST_INVADER);
+    EXPECT_EQ(game_state.march_counter, INVADER_COUNT);
+    EXPECT_EQ(game_state.formation_cursor, SLOT_FIRST_INVADER);
     EXPECT_EQ(slot(2).column, 11);
-    EXPECT_EQ(state.tune_start, TUNE_MARCH.notes);
+    EXPECT_EQ(game_state.tune_start, TUNE_MARCH.notes);
 }
 
 TEST_F(FormationTest, ReachingAnEdgeFinishesTheSweepThenDescends8AndTurns) {
@@ -237,29 +239,29 @@ TEST_F(FormationTest, ReachingAnEdgeFinishesTheSweepThenDescends8AndTurns) {
     };
     for (const Case& c : kEdges) {
         clear_screen();
-        state.invaders_left = 0;
+        game_state.invaders_left = 0;
         wave_setup();
         start_sweep(c.direction);
         for (int s = 1; s < c.sweeps_to_edge; ++s) ASSERT_EQ(sweep(), 46);
         for (int s = SLOT_FIRST_INVADER; s <= c.first_at_edge; ++s) formation_march();
         EXPECT_EQ(slot(c.first_at_edge).column, c.edge_column);
-        EXPECT_EQ(state.march_events, c.edge_event);
+        EXPECT_EQ(game_state.march_events, c.edge_event);
 
         // Everyone else still takes this sweep's sideways step.
         const uint8_t last_column = slot(46).column;
-        while (state.march_counter > 0) formation_march();
+        while (game_state.march_counter > 0) formation_march();
         EXPECT_EQ(slot(46).column, c.direction == MARCH_LEFT ? last_column - 1 : last_column + 1);
         EXPECT_EQ(slot(46).row, 108);
 
         formation_march();  // the sweep's end
-        EXPECT_EQ(state.march_state, c.direction | MARCH_DESCEND);
-        EXPECT_EQ(state.descent_steps, 8);
-        EXPECT_EQ(state.march_events, 0);
+        EXPECT_EQ(game_state.march_state, c.direction | MARCH_DESCEND);
+        EXPECT_EQ(game_state.descent_steps, 8);
+        EXPECT_EQ(game_state.march_events, 0);
 
         for (int s = 0; s < 8; ++s) ASSERT_EQ(sweep(), 46);
         EXPECT_EQ(slot(2).row, 44);
         EXPECT_EQ(slot(46).row, 116);
-        EXPECT_EQ(state.march_state, c.turned);
+        EXPECT_EQ(game_state.march_state, c.turned);
         EXPECT_TRUE(shows(slot(46).frame, 116, slot(46).column));
     }
 }
@@ -267,14 +269,14 @@ TEST_F(FormationTest, ReachingAnEdgeFinishesTheSweepThenDescends8AndTurns) {
 TEST_F(FormationTest, LandingInTheSameSweepAsTheLowLineWinsAndIsReportedAtTheEnd) {
     keep_only({{29, 163, 2}, {38, 181, 2}});
     start_sweep(MARCH_DESCEND | MARCH_LEFT);
-    state.descent_steps = 8;
+    game_state.descent_steps = 8;
 
     std::vector<uint8_t> events;
     bool landed = false;
     int calls = 0;
     while (!landed && calls < 46) {
         landed = formation_march();
-        events.push_back(state.march_events);
+        events.push_back(game_state.march_events);
         ++calls;
     }
     EXPECT_TRUE(landed);
@@ -283,45 +285,45 @@ TEST_F(FormationTest, LandingInTheSameSweepAsTheLowLineWinsAndIsReportedAtTheEnd
     EXPECT_EQ(events, (std::vector<uint8_t>{EVENT_LOW, EVENT_LANDED, EVENT_LANDED, EVENT_LANDED}));
     EXPECT_EQ(slot(29).row, 164);
     EXPECT_EQ(slot(38).row, 182);
-    EXPECT_EQ(state.tune_start, TUNE_INVADERS_LANDED.notes);
+    EXPECT_EQ(game_state.tune_start, TUNE_INVADERS_LANDED.notes);
 }
 
 TEST_F(FormationTest, TheLowLineEndsADescentEarlyAndMakesTheNextOne32) {
     keep_only({{38, 160, 1}});
     start_sweep(MARCH_DESCEND | MARCH_RIGHT);
-    state.descent_steps = 8;
+    game_state.descent_steps = 8;
     for (int s = 0; s < 4; ++s) ASSERT_EQ(sweep(), 3);  // one move, one run-out, the end
     EXPECT_EQ(slot(38).row, 164);
-    EXPECT_EQ(state.march_state, MARCH_LEFT);
-    EXPECT_EQ(state.march_events, EVENT_LOW);  // kept for the next turn
+    EXPECT_EQ(game_state.march_state, MARCH_LEFT);
+    EXPECT_EQ(game_state.march_events, EVENT_LOW);  // kept for the next turn
 
     sweep();  // one step left, onto column 0
     EXPECT_EQ(slot(38).column, 0);
-    EXPECT_EQ(state.march_state, MARCH_LEFT | MARCH_DESCEND);
-    EXPECT_EQ(state.descent_steps, 32);
-    EXPECT_EQ(state.march_events, 0);
+    EXPECT_EQ(game_state.march_state, MARCH_LEFT | MARCH_DESCEND);
+    EXPECT_EQ(game_state.descent_steps, 32);
+    EXPECT_EQ(game_state.march_events, 0);
 }
 
 TEST_F(FormationTest, From12thWaveTheLowLineCutsTheEntryShort) {
-    state.entry_depth = 55;
-    state.invaders_left = 0;
+    game_state.entry_depth = 55;
+    game_state.invaders_left = 0;
     wave_setup();
-    ASSERT_EQ(state.entry_depth, 60);
+    ASSERT_EQ(game_state.entry_depth, 60);
     int sweeps = 0;
-    while ((state.march_state & MARCH_ENTRY) && sweeps < 100) {
+    while ((game_state.march_state & MARCH_ENTRY) && sweeps < 100) {
         sweep();
         ++sweeps;
     }
     EXPECT_EQ(slot(46).row, 164);  // 56 lines, not 59
-    EXPECT_EQ(state.march_state, MARCH_LEFT);
-    EXPECT_EQ(state.march_events, EVENT_LOW);
+    EXPECT_EQ(game_state.march_state, MARCH_LEFT);
+    EXPECT_EQ(game_state.march_events, EVENT_LOW);
 }
 
 TEST_F(FormationTest, AnInvaderMovingIntoAnyShieldRemovesAllFive) {
-    keep_only({{38, 144, 12}});          // right above the first shield
-    machine::video(at(160, 14)) = 0x55;  // a pixel of the shield, whatever its art
+    keep_only({{38, 144, 12}});               // right above the first shield
+    machine::video_write(at(160, 14), 0x55);  // a pixel of the shield, whatever its art
     start_sweep(MARCH_DESCEND | MARCH_LEFT);
-    state.descent_steps = 8;
+    game_state.descent_steps = 8;
     formation_march();
     EXPECT_EQ(slot(38).row, 145);
     for (int i = 0; i < SHIELD_COUNT; ++i) {
@@ -352,17 +354,17 @@ TEST_F(FormationTest, AnInvaderMovingIntoTheShipOrTheMissileExplodesAndScores) {
         struck.frame = c.frame;
         place_object(struck, at(124, 12));
         draw_sprite(struck.frame, struck.screen_offset);
-        machine::video(at(124, 12)) = 0x55;  // whatever the art, the line entered is not empty
+        machine::video_write(at(124, 12), 0x55);  // whatever the art, the line entered is not empty
         start_sweep(MARCH_DESCEND | MARCH_LEFT);
-        state.descent_steps = 8;
+        game_state.descent_steps = 8;
         formation_march();
 
         EXPECT_EQ(slot(38).row, 109) << c.struck;
         EXPECT_EQ(struck.flags, c.struck_flags_after) << c.struck;
         EXPECT_EQ(bool(slot(38).flags & OBJ_DYING), c.invader_explodes) << c.struck;
-        EXPECT_EQ(state.score, c.invader_explodes ? 1 : 0) << c.struck;
-        EXPECT_EQ(state.explosion_queue.head, c.invader_explodes ? 38 : 0) << c.struck;
-        EXPECT_EQ(state.formation_cursor, 39) << c.struck;
+        EXPECT_EQ(game_state.score, c.invader_explodes ? 1 : 0) << c.struck;
+        EXPECT_EQ(game_state.explosion_queue.head, c.invader_explodes ? 38 : 0) << c.struck;
+        EXPECT_EQ(game_state.formation_cursor, 39) << c.struck;
     }
 }
 
@@ -387,32 +389,32 @@ TEST_F(FormationTest, AFormationWithNobodyToMoveStillEndsItsSweeps) {
             slot(s).flags = flags;
         }
         start_sweep(MARCH_RIGHT);
-        state.sound_playing = 0;  // nothing playing: the sweep's end may start the march tune
-        state.tune_start = nullptr;
-        state.formation_delay = 77;
+        game_state.sound_playing = 0;  // nothing playing: the sweep's end may start the march tune
+        game_state.tune_start = nullptr;
+        game_state.formation_delay = 77;
         EXPECT_FALSE(formation_march());
-        EXPECT_EQ(state.formation_cursor, SLOT_FIRST_INVADER);
+        EXPECT_EQ(game_state.formation_cursor, SLOT_FIRST_INVADER);
         EXPECT_EQ(slot(2).column, 10);
         EXPECT_FALSE(formation_march());
-        EXPECT_EQ(state.march_counter, INVADER_COUNT) << int(flags);
-        EXPECT_EQ(state.formation_timer, 77);
-        EXPECT_EQ(state.tune_start, TUNE_MARCH.notes) << int(flags);
+        EXPECT_EQ(game_state.march_counter, INVADER_COUNT) << int(flags);
+        EXPECT_EQ(game_state.formation_timer, 77);
+        EXPECT_EQ(game_state.tune_start, TUNE_MARCH.notes) << int(flags);
     }
 }
 
 TEST_F(FormationTest, ANewDelayTakesEffectFromTheNextSweep) {
     install_tick_handler();
     start_sweep(MARCH_LEFT);
-    state.formation_delay = 500;
+    game_state.formation_delay = 500;
     sweep();
-    ASSERT_EQ(state.formation_timer, 500);
+    ASSERT_EQ(game_state.formation_timer, 500);
     run_ticks(500);
     formation_march();
-    state.formation_delay = 300;  // a hit during the sweep
+    game_state.formation_delay = 300;  // a hit during the sweep
     // The rest of the sweep runs at once, the timer counting on below zero.
     EXPECT_EQ(sweep(), 45);
     EXPECT_EQ(slot(46).column, 64);
-    EXPECT_EQ(state.formation_timer, 300);
+    EXPECT_EQ(game_state.formation_timer, 300);
     run_ticks(299);
     formation_march();
     EXPECT_EQ(slot(2).column, 8);
@@ -422,3 +424,5 @@ TEST_F(FormationTest, ANewDelayTakesEffectFromTheNextSweep) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -3,12 +3,14 @@
 #include "game/assets/sprites.hpp"
 #include "game/assets/tunes.hpp"
 #include "game/display/screen.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/game_fixture.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/objects_helpers.hpp"
 #include "game/play/objects.hpp"
+#include "game/state/game_state.hpp"
+
+namespace game {
 
 namespace {
 
@@ -31,13 +33,13 @@ class MissileTest : public GameTest {
 
     // A missile in flight with its top edge at (row, column), due to step.
     GameObject& put_missile(uint8_t row, uint8_t column) {
-        state.missile_timer = 0;
+        game_state.missile_timer = 0;
         return put_object(SLOT_MISSILE, SPR_MISSILE, row, column);
     }
 
     // One press of the fire control, seen by one pass.
     void press() {
-        state.held_controls = CTL_FIRE;
+        game_state.held_controls = CTL_FIRE;
         missile_fire_check();
     }
 };
@@ -60,9 +62,9 @@ TEST_F(MissileTest, APressFiresFromTheNoseOfAShipInPlayLowEnough) {
         load_game_variables();
         missile_reset();
         put_ship(c.ship_row, c.ship_column, c.ship_flags);
-        state.hold_countdown = 5;
+        game_state.hold_countdown = 5;
         if (c.fires) {
-            for (uint8_t r = 0; r < 13; ++r) screen(c.row + r, c.column) = STALE;
+            for (uint8_t r = 0; r < 13; ++r) set_screen(c.row + r, c.column, STALE);
         }
         press();
         const GameObject& m = missile();
@@ -70,7 +72,7 @@ TEST_F(MissileTest, APressFiresFromTheNoseOfAShipInPlayLowEnough) {
         EXPECT_EQ(m.counter, 0) << int(c.ship_row);
         if (!c.fires) {
             EXPECT_EQ(m.flags, 0) << int(c.ship_row) << " " << int(c.ship_flags);
-            EXPECT_EQ(state.hold_countdown, 5);
+            EXPECT_EQ(game_state.hold_countdown, 5);
             continue;
         }
         EXPECT_EQ(m.flags, OBJ_ACTIVE) << int(c.ship_row);
@@ -78,8 +80,8 @@ TEST_F(MissileTest, APressFiresFromTheNoseOfAShipInPlayLowEnough) {
         EXPECT_EQ(m.column, c.column);
         EXPECT_EQ(m.screen_offset, at(c.row, c.column));
         EXPECT_TRUE(shows(m.frame, c.row, c.column)) << int(c.ship_row);
-        EXPECT_EQ(state.tune_start, TUNE_MISSILE_FIRED.notes);
-        EXPECT_EQ(state.hold_countdown, 0);
+        EXPECT_EQ(game_state.tune_start, TUNE_MISSILE_FIRED.notes);
+        EXPECT_EQ(game_state.hold_countdown, 0);
     }
 }
 
@@ -89,7 +91,7 @@ TEST_F(MissileTest, APressHasToBeRepeatedOnceTheShipMayFire) {
     s.row = 35;
     missile_fire_check();  // still held: not a new press
     EXPECT_EQ(missile().flags, 0);
-    state.held_controls = 0;
+    game_state.held_controls = 0;
     missile_fire_check();
     press();
     EXPECT_EQ(missile().flags, OBJ_ACTIVE);
@@ -101,14 +103,14 @@ TEST_F(MissileTest, APressWhileAMissileFliesDoesNothing) {
     GameObject& m = missile();
     m.row = 60;  // it has flown on
     m.screen_offset = at(60, 43);
-    state.held_controls = 0;
+    game_state.held_controls = 0;
     missile_fire_check();
-    state.tune_start = nullptr;
+    game_state.tune_start = nullptr;
     press();
     EXPECT_EQ(m.row, 60);
     EXPECT_EQ(m.screen_offset, at(60, 43));
     EXPECT_EQ(m.counter, 0);
-    EXPECT_EQ(state.tune_start, nullptr);
+    EXPECT_EQ(game_state.tune_start, nullptr);
 }
 
 TEST_F(MissileTest, HoldingTheControlFiresAgainOnThe600thPassAfterARemoval) {
@@ -130,7 +132,7 @@ TEST_F(MissileTest, AReleaseCancelsTheAutomaticShot) {
     press();
     missile_remove();
     for (int pass = 0; pass < 300; ++pass) missile_fire_check();
-    state.held_controls = 0;
+    game_state.held_controls = 0;
     for (int pass = 0; pass < 1000; ++pass) missile_fire_check();
     EXPECT_EQ(missile().flags, 0);
     EXPECT_EQ(missile().counter, 0);
@@ -153,15 +155,15 @@ TEST_F(MissileTest, FromRow35ItClimbsToRow18AndGoesAtTheNextStep) {
     GameObject& m = missile();
     ASSERT_EQ(m.row, 25);
     for (int expected = 24; expected >= 18; --expected) {
-        state.missile_timer = 0;
+        game_state.missile_timer = 0;
         missile_step();
         EXPECT_EQ(m.row, expected);
         EXPECT_EQ(m.flags, OBJ_ACTIVE) << expected;
-        EXPECT_EQ(state.missile_timer, 7);
+        EXPECT_EQ(game_state.missile_timer, 7);
         EXPECT_TRUE(shows(m.frame, m.row, 43)) << expected;
     }
     EXPECT_TRUE(blank_column(31, 43, 7));  // every line it left is clear behind it
-    state.missile_timer = 0;
+    game_state.missile_timer = 0;
     missile_step();
     EXPECT_EQ(m.flags, 0);
     EXPECT_EQ(m.row, 18);
@@ -171,7 +173,7 @@ TEST_F(MissileTest, FromRow35ItClimbsToRow18AndGoesAtTheNextStep) {
 
 TEST_F(MissileTest, WaitsForItsTimer) {
     GameObject& m = put_missile(100, 40);
-    state.missile_timer = 1;
+    game_state.missile_timer = 1;
     missile_step();
     EXPECT_EQ(m.row, 100);
     EXPECT_EQ(m.anim_count, 3);
@@ -199,15 +201,15 @@ TEST_F(MissileTest, WhatTheMissileMeetsDecidesWhetherItFliesOn) {
     for (auto c : kCases) {
         load_game_variables();
         missile_reset();
-        state.bombs_in_flight = 1;
+        game_state.bombs_in_flight = 1;
         GameObject& m = put_missile(100, 40);
         // The object's rectangle holds the line above the missile at its column.
         if (c.slot != SLOT_MISSILE) put_object(c.slot, c.frame, 93, 39, c.flags);
-        screen(99, 40) = 0x0C;
+        set_screen(99, 40, 0x0C);
         missile_step();
         EXPECT_EQ(m.row, 99) << c.name;
         EXPECT_EQ(m.flags, c.removed ? 0 : OBJ_ACTIVE) << c.name;
-        EXPECT_EQ(state.score, 0) << c.name;
+        EXPECT_EQ(game_state.score, 0) << c.name;
         if (c.removed) {
             EXPECT_EQ(m.counter, AUTO_FIRE_PASSES) << c.name;
             // The erase takes the struck byte with it.
@@ -216,31 +218,33 @@ TEST_F(MissileTest, WhatTheMissileMeetsDecidesWhetherItFliesOn) {
             EXPECT_TRUE(shows(m.frame, 99, 40)) << c.name;
         }
         if (c.slot != SLOT_MISSILE) {
-            EXPECT_EQ(object_table[c.slot].flags, c.flags_after) << c.name;
+            EXPECT_EQ(run_variables.object_table[c.slot].flags, c.flags_after) << c.name;
         }
-        EXPECT_EQ(state.tune_start, c.tune ? c.tune->notes : nullptr) << c.name;
+        EXPECT_EQ(game_state.tune_start, c.tune ? c.tune->notes : nullptr) << c.name;
     }
 }
 
 TEST_F(MissileTest, TheFirstShotEndsTheHoldAfterAnEntryWhenNothingElseMoves) {
     put_ship(100, 40);
-    state.hold_countdown = 1500;
-    state.play_hold = 1;
+    game_state.hold_countdown = 1500;
+    game_state.play_hold = 1;
     press();
     EXPECT_EQ(missile().flags, OBJ_ACTIVE);
-    EXPECT_EQ(state.hold_countdown, 0);
+    EXPECT_EQ(game_state.hold_countdown, 0);
     // The hold was looked at before the missile counted as flying.
-    EXPECT_EQ(state.play_hold, 0);
+    EXPECT_EQ(game_state.play_hold, 0);
 }
 
 TEST_F(MissileTest, TheFirstShotKeepsTheHoldWhileABombFalls) {
     put_ship(100, 40);
-    state.hold_countdown = 1500;
-    state.play_hold = 1;
-    state.bombs_in_flight = 1;
+    game_state.hold_countdown = 1500;
+    game_state.play_hold = 1;
+    game_state.bombs_in_flight = 1;
     press();
-    EXPECT_EQ(state.hold_countdown, 0);
-    EXPECT_NE(state.play_hold, 0);
+    EXPECT_EQ(game_state.hold_countdown, 0);
+    EXPECT_NE(game_state.play_hold, 0);
 }
 
 }  // namespace
+
+}  // namespace game

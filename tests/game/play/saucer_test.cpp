@@ -5,17 +5,19 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/screen.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/tick.hpp"
 #include "game/objects_helpers.hpp"
+#include "game/state/game_state.hpp"
 #include "pc/pc.hpp"
+
+namespace game {
 
 namespace {
 
 bool playing(const SoundSequence& tune) {
-    return state.sound_playing != 0 && state.tune_start == tune.notes;
+    return game_state.sound_playing != 0 && game_state.tune_start == tune.notes;
 }
 
 class SaucerTest : public ScreenTest {
@@ -30,18 +32,18 @@ class SaucerTest : public ScreenTest {
     }
 
     void step() {
-        state.saucer_timer = 0;
+        game_state.saucer_timer = 0;
         saucer_step();
     }
 };
 
 TEST_F(SaucerTest, ResetIdlesWithACountdownFromOneDraw) {
     s.flags = OBJ_ACTIVE;
-    random_state = 1;  // draws 1280
+    run_variables.random_state = 1;  // draws 1280
     saucer_reset();
     EXPECT_EQ(s.flags, 0);
     EXPECT_EQ(s.timer, 11000 + 1280);
-    EXPECT_EQ(random_state, 1280);
+    EXPECT_EQ(run_variables.random_state, 1280);
 }
 
 TEST_F(SaucerTest, TheCountdownAdvancesOnEverySecondCallAndLaunchesAtZero) {
@@ -72,7 +74,7 @@ TEST_F(SaucerTest, TheLaunchDrawsCountdownSideShapeAndValueInThatOrder) {
     };
     for (const auto& c : kLaunches) {
         SetUp();
-        random_state = c.random_state;
+        run_variables.random_state = c.random_state;
         s.timer = 1;
         s.count = 1;
         saucer_appear();
@@ -117,7 +119,7 @@ TEST_F(SaucerTest, ACrossingIsDrawnFromTheSecondColumnAndEndsSilentlyAtTheFarEdg
         step();
         EXPECT_EQ(s.column, c.first_column);
         EXPECT_EQ(s.screen_offset, at(SAUCER_ROW, c.first_column));
-        EXPECT_EQ(state.saucer_timer, 40);
+        EXPECT_EQ(game_state.saucer_timer, 40);
         EXPECT_TRUE(playing(TUNE_SAUCER));
 
         int steps = 1;
@@ -128,11 +130,11 @@ TEST_F(SaucerTest, ACrossingIsDrawnFromTheSecondColumnAndEndsSilentlyAtTheFarEdg
         EXPECT_EQ(steps, 74);
         EXPECT_FALSE(blank(SAUCER_ROW, c.last_column, 14, 6));
 
-        state.sound_playing = 0;
+        game_state.sound_playing = 0;
         step();
         EXPECT_EQ(s.flags, 0);
-        EXPECT_EQ(state.sound_playing, 0) << "the removing step starts no tune";
-        EXPECT_EQ(state.score, 0);
+        EXPECT_EQ(game_state.sound_playing, 0) << "the removing step starts no tune";
+        EXPECT_EQ(game_state.score, 0);
         EXPECT_TRUE(blank(0, 0, 200, 80));
     }
 }
@@ -163,13 +165,13 @@ TEST_F(SaucerTest, ReactionsByTheKindFound) {
     };
     for (const auto& c : kKinds) {
         SetUp();
-        put_drawn(object_table[c.slot], &SOLID_BLOCK, SAUCER_ROW, 36);
+        put_drawn(run_variables.object_table[c.slot], &SOLID_BLOCK, SAUCER_ROW, 36);
         flying(+1, 30, SPR_SAUCER_B);
 
         step();
 
         EXPECT_EQ(s.flags, c.saucer_flags_after) << c.what;
-        EXPECT_EQ(state.score, 0) << c.what;
+        EXPECT_EQ(game_state.score, 0) << c.what;
         if (c.saucer_flags_after == OBJ_DYING) {
             EXPECT_TRUE(playing(TUNE_SAUCER_HIT)) << c.what << ": the hit comes last";
             EXPECT_EQ(s.frame, SPR_EXPLOSION);
@@ -214,7 +216,8 @@ TEST_F(SaucerTest, TheFirstDrawMeetsWhatItCovers) {
 }
 
 TEST_F(SaucerTest, AnInvaderMakesTheSaucerVanishWithoutScore) {
-    GameObject& invader = put_drawn(object_table[SLOT_FIRST_INVADER], &SOLID_BLOCK, SAUCER_ROW, 36);
+    GameObject& invader =
+        put_drawn(run_variables.object_table[SLOT_FIRST_INVADER], &SOLID_BLOCK, SAUCER_ROW, 36);
     flying(+1, 30, SPR_SAUCER_B);
 
     step();
@@ -230,7 +233,7 @@ TEST_F(SaucerTest, AHitShowsTheValueTenTimesAndScoresIt1660TicksLaterWithOrWitho
         SetUp();
         install_tick_handler();
         ASSERT_TRUE(ticks_run());
-        if (quiet) state.toggled_controls |= CTL_QUIET;
+        if (quiet) game_state.toggled_controls |= CTL_QUIET;
         flying(+1, 30, SPR_SAUCER_A).value = 153;  // 765 points
         const ScreenOffset place = s.screen_offset;
 
@@ -263,9 +266,11 @@ TEST_F(SaucerTest, AHitShowsTheValueTenTimesAndScoresIt1660TicksLaterWithOrWitho
         EXPECT_EQ(values_shown, 10) << quiet;
         EXPECT_EQ(explosions_shown, 10) << quiet;
         EXPECT_EQ(scored_after_ticks, 1660u) << quiet;
-        EXPECT_EQ(state.score, 153) << quiet;
+        EXPECT_EQ(game_state.score, 153) << quiet;
         EXPECT_TRUE(blank(SAUCER_ROW, 30, 16, 6)) << quiet;
     }
 }
 
 }  // namespace
+
+}  // namespace game

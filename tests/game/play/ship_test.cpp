@@ -5,8 +5,6 @@
 #include "game/display/drawing.hpp"
 #include "game/display/screen.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/game_fixture.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
@@ -15,7 +13,11 @@
 #include "game/play/bombs.hpp"
 #include "game/play/objects.hpp"
 #include "game/play/saucer.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
 #include "pc/pc.hpp"
+
+namespace game {
 
 namespace {
 
@@ -28,7 +30,7 @@ class ShipTest : public GameTest {
     GameObject& put_ship(uint8_t row, uint8_t column, uint8_t flags = OBJ_ACTIVE) {
         GameObject& s = put_object(SLOT_SHIP, SPR_SHIP, row, column, flags);
         s.anim_count = 3;
-        state.ship_timer = 0;
+        game_state.ship_timer = 0;
         return s;
     }
 };
@@ -58,12 +60,12 @@ TEST_F(ShipTest, OneStepMovesWithinTheBoundsAndShortensTheWaitPerVerticalMove) {
         GameObject& s = put_ship(c.row, c.column);
         fill(0, 0, 200, 80, 0);
         fill(c.row, c.column, 16, 6, STALE);
-        state.held_controls = c.held;
+        game_state.held_controls = c.held;
         ship_step();
         EXPECT_EQ(s.row, c.new_row) << int(c.row) << "," << int(c.column) << " " << int(c.held);
         EXPECT_EQ(s.column, c.new_column) << int(c.row) << "," << int(c.column);
         EXPECT_EQ(s.screen_offset, at(c.new_row, c.new_column));
-        EXPECT_EQ(state.ship_timer, c.timer) << int(c.row) << "," << int(c.column);
+        EXPECT_EQ(game_state.ship_timer, c.timer) << int(c.row) << "," << int(c.column);
         // Moved or not, the step leaves the frame it animated to on the screen at the new place.
         EXPECT_TRUE(shows(s.frame, c.new_row, c.new_column)) << int(c.row) << "," << int(c.column);
     }
@@ -71,41 +73,41 @@ TEST_F(ShipTest, OneStepMovesWithinTheBoundsAndShortensTheWaitPerVerticalMove) {
 
 TEST_F(ShipTest, WaitsForItsTimerAndStandsStillBetweenShips) {
     GameObject& s = put_ship(100, 30);
-    state.held_controls = CTL_LEFT;
-    state.ship_timer = 1;
+    game_state.held_controls = CTL_LEFT;
+    game_state.ship_timer = 1;
     ship_step();
     EXPECT_EQ(s.column, 30);
     EXPECT_EQ(s.anim_count, 3);  // not even animated
 
     s.flags = 0;
-    state.ship_timer = -5;
+    game_state.ship_timer = -5;
     ship_step();
     EXPECT_EQ(s.column, 30);
-    EXPECT_EQ(state.ship_timer, 29);  // the timer is reloaded all the same
+    EXPECT_EQ(game_state.ship_timer, 29);  // the timer is reloaded all the same
 }
 
 TEST_F(ShipTest, AContactOnTheLeftMoveEndsTheStep) {
     GameObject& s = put_ship(100, 30);
     // A stray byte that belongs to no object, just left of the ship's ninth row.
-    screen(108, 29) = 0x30;
-    state.held_controls = CTL_LEFT | CTL_RIGHT | CTL_UP | CTL_DOWN;
+    set_screen(108, 29, 0x30);
+    game_state.held_controls = CTL_LEFT | CTL_RIGHT | CTL_UP | CTL_DOWN;
     ship_step();
     EXPECT_EQ(s.column, 29);
     EXPECT_EQ(s.row, 100);
-    EXPECT_EQ(state.ship_timer, 29);  // no vertical move halved it
+    EXPECT_EQ(game_state.ship_timer, 29);  // no vertical move halved it
     EXPECT_EQ(s.flags, OBJ_ACTIVE);
 }
 
 TEST_F(ShipTest, AShieldHoldsTheShipBackAndBumps) {
     GameObject& s = put_ship(100, 30);
     GameObject& shield = put_object(SLOT_FIRST_SHIELD, SPR_SHIELD, 116, 28);
-    screen(116, 32) = 0x0C;  // a byte of the shield's top line
-    state.held_controls = CTL_DOWN;
+    set_screen(116, 32, 0x0C);  // a byte of the shield's top line
+    game_state.held_controls = CTL_DOWN;
     ship_step();
     EXPECT_EQ(s.row, 101);  // it still made the move that touched the shield
-    EXPECT_EQ(state.ship_timer, 14 + 4 * 29);
-    EXPECT_EQ(state.sound_playing, 1);
-    EXPECT_EQ(state.tune_start, TUNE_SHIELD_BUMP.notes);
+    EXPECT_EQ(game_state.ship_timer, 14 + 4 * 29);
+    EXPECT_EQ(game_state.sound_playing, 1);
+    EXPECT_EQ(game_state.tune_start, TUNE_SHIELD_BUMP.notes);
     EXPECT_EQ(s.flags, OBJ_ACTIVE);
     EXPECT_EQ(shield.flags, OBJ_ACTIVE);
 }
@@ -125,62 +127,62 @@ TEST_F(ShipTest, RunningIntoAnInvaderABombOrTheSaucerLosesTheShip) {
     for (auto c : kCases) {
         load_game_variables();
         fill(0, 0, 200, 80, 0);
-        state.formation_delay = 200;
-        state.bombs_in_flight = 1;
+        game_state.formation_delay = 200;
+        game_state.bombs_in_flight = 1;
         GameObject& s = put_ship(100, 30);
         // The object stands right of the ship; its byte is where the ship's top row enters.
         GameObject& met = put_object(c.slot, c.frame, 95, 36);
         met.value = 10;
-        screen(100, 36) = 0x03;
-        state.held_controls = CTL_RIGHT | CTL_UP;
+        set_screen(100, 36, 0x03);
+        game_state.held_controls = CTL_RIGHT | CTL_UP;
         ship_step();
         EXPECT_EQ(s.column, 31) << int(c.slot);
         EXPECT_EQ(s.row, 100) << int(c.slot);
         EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING) << int(c.slot);
         EXPECT_EQ(s.steps, 22) << int(c.slot);
         EXPECT_EQ(met.flags, c.flags_after) << int(c.slot);
-        EXPECT_EQ(state.score, c.score) << int(c.slot);
-        EXPECT_NE(state.play_hold, 0) << int(c.slot);
+        EXPECT_EQ(game_state.score, c.score) << int(c.slot);
+        EXPECT_NE(game_state.play_hold, 0) << int(c.slot);
     }
 }
 
 TEST_F(ShipTest, TheDyingShipBlinksThroughTheColoursAndThenIsGone) {
-    colour_monitor = 1;
-    state.wave_number = 3;
+    run_variables.colour_monitor = 1;
+    game_state.wave_number = 3;
     GameObject& s = put_ship(100, 30);
     ship_lost();
     for (int expected = 21; expected >= 0; --expected) {
         fill(100, 30, 16, 6, STALE);
-        state.tune_start = nullptr;
-        state.ship_timer = 0;
+        game_state.tune_start = nullptr;
+        game_state.ship_timer = 0;
         ship_step();
         EXPECT_EQ(s.steps, expected);
-        EXPECT_EQ(state.ship_timer, 45);
+        EXPECT_EQ(game_state.ship_timer, 45);
         EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING);
         EXPECT_EQ(pc::cga_colour_select() & 0x0F, expected % 16) << expected;
         if (expected % 2 == 1) {
             EXPECT_TRUE(shows(s.frame, 100, 30)) << expected;
-            EXPECT_EQ(state.tune_start, TUNE_SHIP_HIT.notes) << expected;
+            EXPECT_EQ(game_state.tune_start, TUNE_SHIP_HIT.notes) << expected;
         } else {
             EXPECT_TRUE(blank(100, 30, 16, 6)) << expected;
-            EXPECT_EQ(state.tune_start, nullptr) << expected;
+            EXPECT_EQ(game_state.tune_start, nullptr) << expected;
         }
     }
-    state.ship_timer = 0;
+    game_state.ship_timer = 0;
     ship_step();
     EXPECT_EQ(s.flags, 0);
     EXPECT_EQ(pc::cga_colour_select() & 0x0F, 1);  // the wave's colour again
 }
 
 TEST_F(ShipTest, OnAMonochromeMonitorTheDyingShipBlinksWithoutTheBackground) {
-    colour_monitor = 1;
+    run_variables.colour_monitor = 1;
     set_background(7);
-    colour_monitor = 0;
-    state.wave_number = 2;
+    run_variables.colour_monitor = 0;
+    game_state.wave_number = 2;
     GameObject& s = put_ship(100, 30);
     ship_lost();
     for (int expected = 21; expected >= -1; --expected) {
-        state.ship_timer = 0;
+        game_state.ship_timer = 0;
         ship_step();
         EXPECT_EQ(pc::cga_colour_select() & 0x0F, 7) << expected;
         if (expected >= 0) {
@@ -214,10 +216,10 @@ TEST_F(ShipTest, ADyingShipIsLostAgainOnlyWhileItIsDrawn) {
         GameObject& s = put_ship(ship_row, 30);
         s.frame = &SOLID_BLOCK;
         draw_sprite(s.frame, s.screen_offset);
-        state.formation_delay = 100;
+        game_state.formation_delay = 100;
         ship_lost();
         for (int i = 0; i < c.dying_steps; ++i) {
-            state.ship_timer = 0;
+            game_state.ship_timer = 0;
             ship_step();
         }
         const int8_t steps_before = static_cast<int8_t>(s.steps);
@@ -226,15 +228,15 @@ TEST_F(ShipTest, ADyingShipIsLostAgainOnlyWhileItIsDrawn) {
         if (bomb) {
             // Its last line enters the ship's ninth line at the next step.
             mover = &put_object(SLOT_FIRST_BOMB, SPR_BOMB, 101, 31);
-            state.bombs_in_flight = 1;
-            state.bomb_timer = 0;
+            game_state.bombs_in_flight = 1;
+            game_state.bomb_timer = 0;
             bomb_step();
         } else {
             // Its leading column enters the ship's left column at the next step.
             mover = &put_object(SLOT_SAUCER, SPR_SAUCER_B, SAUCER_ROW, 24);
             mover->heading = +1;
             draw_sprite(mover->frame, mover->screen_offset);
-            state.saucer_timer = 0;
+            game_state.saucer_timer = 0;
             saucer_step();
         }
 
@@ -242,10 +244,10 @@ TEST_F(ShipTest, ADyingShipIsLostAgainOnlyWhileItIsDrawn) {
         EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING) << c.mover << what;
         EXPECT_EQ(static_cast<int8_t>(s.steps), c.lost_again ? 22 : steps_before)
             << c.mover << what;
-        EXPECT_EQ(state.formation_delay, c.lost_again ? 124 : 112) << c.mover << what;
+        EXPECT_EQ(game_state.formation_delay, c.lost_again ? 124 : 112) << c.mover << what;
         if (bomb) {
             EXPECT_EQ(mover->flags, c.lost_again ? 0 : OBJ_ACTIVE) << c.mover << what;
-            EXPECT_EQ(state.bombs_in_flight, c.lost_again ? 0 : 1) << c.mover << what;
+            EXPECT_EQ(game_state.bombs_in_flight, c.lost_again ? 0 : 1) << c.mover << what;
         } else {
             EXPECT_EQ(mover->flags, c.lost_again ? OBJ_DYING : OBJ_ACTIVE) << c.mover << what;
         }
@@ -254,19 +256,19 @@ TEST_F(ShipTest, ADyingShipIsLostAgainOnlyWhileItIsDrawn) {
 
 TEST_F(ShipTest, ALossDuringTheSequenceStartsItAgainAndSlowsTheFormationAgain) {
     GameObject& s = put_ship(100, 30);
-    state.formation_delay = 100;
-    state.hold_countdown = 700;
+    game_state.formation_delay = 100;
+    game_state.hold_countdown = 700;
     ship_lost();
-    EXPECT_EQ(state.formation_delay, 112);
-    EXPECT_EQ(state.hold_countdown, 0);
+    EXPECT_EQ(game_state.formation_delay, 112);
+    EXPECT_EQ(game_state.hold_countdown, 0);
     for (int i = 0; i < 5; ++i) {
-        state.ship_timer = 0;
+        game_state.ship_timer = 0;
         ship_step();
     }
     EXPECT_EQ(s.steps, 17);
     ship_lost();
     EXPECT_EQ(s.steps, 22);
-    EXPECT_EQ(state.formation_delay, 124);
+    EXPECT_EQ(game_state.formation_delay, 124);
     EXPECT_EQ(s.flags, OBJ_ACTIVE | OBJ_DYING);
 }
 
@@ -277,9 +279,9 @@ TEST_F(ShipTest, ALossSlowsTheFormationToAtMost500) {
     constexpr Case kCases[] = {{495, 500}, {488, 500}, {500, 500}, {487, 499}, {5, 17}};
     for (auto c : kCases) {
         put_ship(100, 30);
-        state.formation_delay = c.before;
+        game_state.formation_delay = c.before;
         ship_lost();
-        EXPECT_EQ(state.formation_delay, c.after) << c.before;
+        EXPECT_EQ(game_state.formation_delay, c.after) << c.before;
     }
 }
 
@@ -319,9 +321,9 @@ TEST_F(ShipTest, TheNextShipSlidesDownOutOfTheRightmostIconInto18Lines) {
     for (int i = 0; i < 3; ++i) ship_add_reserve();
     fill(0, 39, 16, 6, STALE);  // the rightmost icon, whatever its art
     // The entry spins on the timer: make sure ticks arrive rather than spin for ever.
-    state.ship_timer = 1;
+    game_state.ship_timer = 1;
     machine::wait_for_interrupt();
-    ASSERT_EQ(state.ship_timer, 0) << "no tick reached the game's handler";
+    ASSERT_EQ(game_state.ship_timer, 0) << "no tick reached the game's handler";
     const uint64_t start = pc::ticks();
     EXPECT_TRUE(ship_deploy());
     // One tick to take the timer below 0, then 16 ticks for each of the other 17 lines.
@@ -333,12 +335,14 @@ TEST_F(ShipTest, TheNextShipSlidesDownOutOfTheRightmostIconInto18Lines) {
     EXPECT_EQ(s.flags, OBJ_ACTIVE);
     EXPECT_EQ(s.count, 2);
     EXPECT_EQ(s.link, 39);
-    EXPECT_EQ(state.ship_timer, 15);
-    EXPECT_EQ(state.hold_countdown, 1);
-    EXPECT_NE(state.play_hold, 0);
+    EXPECT_EQ(game_state.ship_timer, 15);
+    EXPECT_EQ(game_state.hold_countdown, 1);
+    EXPECT_NE(game_state.play_hold, 0);
     EXPECT_TRUE(blank(0, 39, 18, 6));  // the icon is wiped away line by line
     EXPECT_TRUE(shows(s.frame, 18, 39));
     EXPECT_TRUE(shows(SPR_SHIP, 0, 32));  // the other icons stay
 }
 
 }  // namespace
+
+}  // namespace game

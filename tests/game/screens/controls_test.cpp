@@ -9,11 +9,13 @@
 #include "game/display/geometry.hpp"
 #include "game/display/screen.hpp"
 #include "game/frame/flow.hpp"
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/play/objects.hpp"
 #include "game/script_host.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
 #include "pc/clock.hpp"
+
+namespace game {
 
 namespace {
 
@@ -131,9 +133,9 @@ TEST_F(ControlsTest, TheNumbersStandAboveTheLabelsAndTheInitialsBesideTheHighSco
     };
     for (const auto& c : kCases) {
         clear_screen();
-        state.score = c.score;
-        high_score = c.high;
-        std::copy(c.initials, c.initials + 4, initials_characters);
+        game_state.score = c.score;
+        run_variables.high_score = c.high;
+        std::copy(c.initials, c.initials + 4, run_variables.initials_characters);
         show_controls_screen();
         for (size_t k = 0; k < c.score_digits.size(); ++k)
             EXPECT_TRUE(shows(DIGIT_SPRITES[c.score_digits[k]], 4, 2 * k)) << c.score << " " << k;
@@ -147,7 +149,7 @@ TEST_F(ControlsTest, TheNumbersStandAboveTheLabelsAndTheInitialsBesideTheHighSco
         // The digits' last line is the labels' first (scan line 16), and the initials reach
         // down to scan line 17; clear of both, the label stays whole.
         EXPECT_TRUE(text_shows(2, 5, "score", 3));
-        EXPECT_EQ(state.score, c.score);  // add_score(0) only redraws
+        EXPECT_EQ(game_state.score, c.score);  // add_score(0) only redraws
     }
 }
 
@@ -165,8 +167,8 @@ TEST_F(ControlsTest, OneToFiveChooseTheLevelEnterKeepsItCtrlCQuits) {
         {"Ctrl-C", keys::CTRL, MENU_QUIT, 5},
     };
     for (const auto& c : kCases) {
-        select_skill(5);  // a level chosen earlier
-        demo_mode = 1;    // after a demo game
+        select_skill(5);              // a level chosen earlier
+        run_variables.demo_mode = 1;  // after a demo game
         const uint64_t key_tick = now_tick() + 20;
         if (c.result == MENU_QUIT) {
             type_ctrl_c(host, key_tick);
@@ -175,8 +177,8 @@ TEST_F(ControlsTest, OneToFiveChooseTheLevelEnterKeepsItCtrlCQuits) {
         }
         const MenuResult result = skill_menu();
         EXPECT_EQ(result, c.result) << c.what;
-        EXPECT_EQ(demo_mode, 0) << c.what;
-        EXPECT_TRUE(same_skill(skill, SKILL_TABLE[c.level - 1])) << c.what;
+        EXPECT_EQ(run_variables.demo_mode, 0) << c.what;
+        EXPECT_TRUE(same_skill(run_variables.skill, SKILL_TABLE[c.level - 1])) << c.what;
         EXPECT_LE(now_tick(), key_tick + 2) << c.what;  // at once
         run_to_tick(now_tick() + 10);                   // the releases
     }
@@ -185,8 +187,8 @@ TEST_F(ControlsTest, OneToFiveChooseTheLevelEnterKeepsItCtrlCQuits) {
 TEST_F(ControlsTest, EnterBeforeAnyDigitStartsAtLevelThree) {
     host.tap(5, keys::ENTER);
     EXPECT_EQ(skill_menu(), MENU_START);
-    EXPECT_TRUE(same_skill(skill, SKILL_TABLE[2]));
-    EXPECT_EQ(demo_mode, 0);
+    EXPECT_TRUE(same_skill(run_variables.skill, SKILL_TABLE[2]));
+    EXPECT_EQ(run_variables.demo_mode, 0);
 }
 
 TEST_F(ControlsTest, WithNoKeyADemoGameStartsAfter65536PollsAbout7Point5Seconds) {
@@ -195,8 +197,8 @@ TEST_F(ControlsTest, WithNoKeyADemoGameStartsAfter65536PollsAbout7Point5Seconds)
     const uint64_t elapsed = pc::now_cycles() - start;
     EXPECT_EQ(elapsed, MENU_TIMEOUT_CYCLES);  // interrupts cost nothing
     EXPECT_NEAR(double(elapsed) / pc::PIT_INPUT_HZ, 7.5, 0.1);
-    EXPECT_EQ(demo_mode, 1);
-    EXPECT_TRUE(same_skill(skill, SKILL_TABLE[2]));  // the level in force
+    EXPECT_EQ(run_variables.demo_mode, 1);
+    EXPECT_TRUE(same_skill(run_variables.skill, SKILL_TABLE[2]));  // the level in force
 }
 
 TEST_F(ControlsTest, AnyOtherKeyRestartsTheWholeWait) {
@@ -218,8 +220,8 @@ TEST_F(ControlsTest, AnyOtherKeyRestartsTheWholeWait) {
         host.at(key_tick, [&key_cycles] { key_cycles = pc::now_cycles(); });
         host.tap(key_tick, c.key);
         int demo_during_second_wait = -1;
-        host.at(key_tick + 100, [&] { demo_during_second_wait = demo_mode; });
-        demo_mode = 1;  // after a demo game
+        host.at(key_tick + 100, [&] { demo_during_second_wait = run_variables.demo_mode; });
+        run_variables.demo_mode = 1;  // after a demo game
         EXPECT_EQ(skill_menu(), MENU_START) << c.what;
         const uint64_t end = pc::now_cycles();
         ASSERT_NE(key_cycles, 0u) << c.what;
@@ -228,8 +230,8 @@ TEST_F(ControlsTest, AnyOtherKeyRestartsTheWholeWait) {
         EXPECT_GE(end - key_cycles, MENU_TIMEOUT_CYCLES) << c.what;
         EXPECT_LE(end - key_cycles, MENU_TIMEOUT_CYCLES + 3 * MENU_POLL_CYCLES) << c.what;
         EXPECT_EQ(demo_during_second_wait, 0) << c.what;
-        EXPECT_EQ(demo_mode, 1) << c.what;
-        EXPECT_TRUE(same_skill(skill, SKILL_TABLE[1])) << c.what;
+        EXPECT_EQ(run_variables.demo_mode, 1) << c.what;
+        EXPECT_TRUE(same_skill(run_variables.skill, SKILL_TABLE[1])) << c.what;
         run_to_tick(now_tick() + 10);
     }
 }
@@ -239,11 +241,11 @@ TEST_F(ControlsTest, AKeyLeftInTheBufferIsActedOnAtTheFirstPoll) {
     run_to_tick(now_tick() + 2);
     pc::key_release(keys::digit(2));
     uint16_t waiting[4];
-    ASSERT_EQ(pc::bios_key_buffer(waiting, 4), 1);
+    ASSERT_EQ(pc::bios_key_buffer(waiting), 1);
     const uint64_t start = pc::now_cycles();
     EXPECT_EQ(skill_menu(), MENU_START);
     EXPECT_LE(pc::now_cycles() - start, 2 * pc::clock::key_poll_cost_cycles);
-    EXPECT_TRUE(same_skill(skill, SKILL_TABLE[1]));
+    EXPECT_TRUE(same_skill(run_variables.skill, SKILL_TABLE[1]));
 }
 
 TEST_F(ControlsTest, CtrlCAtTheMenuRestartsTheMachine) {
@@ -274,10 +276,12 @@ TEST_F(ControlsTest, TheLevelChosenStaysForEveryLaterGameDemoGamesIncluded) {
             const size_t menu = games.size();
             if (menu == menu_keys.size()) throw pc::MachineHalt{};
             if (menu_keys[menu].scan != 0) host.tap(tick, menu_keys[menu]);
-            counter_at_menu = game_counter;
+            counter_at_menu = run_variables.game_counter;
             in_game = true;
-        } else if (in_game && game_counter != counter_at_menu && ship().flags == OBJ_ACTIVE) {
-            games.push_back({static_cast<int8_t>(ship().count), demo_mode, skill.ships_per_game});
+        } else if (in_game && run_variables.game_counter != counter_at_menu &&
+                   ship().flags == OBJ_ACTIVE) {
+            games.push_back({static_cast<int8_t>(ship().count), run_variables.demo_mode,
+                             run_variables.skill.ships_per_game});
             host.tap(tick, keys::ESC);
             in_game = false;
         }
@@ -292,5 +296,7 @@ TEST_F(ControlsTest, TheLevelChosenStaysForEveryLaterGameDemoGamesIncluded) {
     EXPECT_EQ(games[2].demo_mode, 1);
     EXPECT_EQ(games[3].reserve_after_entry, 3);
     EXPECT_EQ(games[3].demo_mode, 0);
-    EXPECT_TRUE(same_skill(skill, SKILL_TABLE[3]));
+    EXPECT_TRUE(same_skill(run_variables.skill, SKILL_TABLE[3]));
 }
+
+}  // namespace game

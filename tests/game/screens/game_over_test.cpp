@@ -9,10 +9,12 @@
 #include "game/display/geometry.hpp"
 #include "game/display/score.hpp"
 #include "game/display/screen.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/script_host.hpp"
+#include "game/state/game_state.hpp"
 #include "pc/clock.hpp"
+
+namespace game {
 
 namespace {
 
@@ -36,7 +38,7 @@ bool game_over_shown() {
 
 int keys_waiting() {
     uint16_t waiting[16];
-    return pc::bios_key_buffer(waiting, 16);
+    return pc::bios_key_buffer(waiting);
 }
 
 // 65,536 iterations of an empty loop, in ticks.
@@ -57,11 +59,11 @@ class GameOverTest : public InstalledGameTest {
     void end_of_game(ScoreUnits score, ScoreUnits high) {
         clear_screen();
         flush_keys();
-        std::copy_n("XYZ", 4, initials_characters);
-        state.score = score;
-        high_score = high;
-        state.toggled_controls = 0;
-        demo_mode = 0;
+        std::copy_n("XYZ", 4, run_variables.initials_characters);
+        game_state.score = score;
+        run_variables.high_score = high;
+        game_state.toggled_controls = 0;
+        run_variables.demo_mode = 0;
     }
     void type(uint64_t tick, const std::vector<pc::PcKey>& keys) {
         for (size_t k = 0; k < keys.size(); ++k) host.tap(tick + 10 * k, keys[k]);
@@ -83,13 +85,14 @@ TEST_F(GameOverTest, OnlyAScoreAboveTheHighScoreIsANewHighScore) {
     };
     for (auto c : kCases) {
         end_of_game(c.score, c.high);
-        demo_mode = 1;                       // no keys to wait for
-        state.toggled_controls = CTL_QUIET;  // no tunes to wait for
+        run_variables.demo_mode = 1;              // no keys to wait for
+        game_state.toggled_controls = CTL_QUIET;  // no tunes to wait for
         game_over_screen();
-        EXPECT_EQ(high_score, c.new_high ? c.score : c.high) << c.score << " " << c.high;
+        EXPECT_EQ(run_variables.high_score, c.new_high ? c.score : c.high)
+            << c.score << " " << c.high;
         EXPECT_EQ(new_high_score_shown(), c.new_high) << c.score << " " << c.high;
         EXPECT_EQ(game_over_shown(), !c.new_high) << c.score << " " << c.high;
-        EXPECT_EQ(std::string(initials_characters), c.new_high ? "QVZ" : "XYZ");
+        EXPECT_EQ(std::string(run_variables.initials_characters), c.new_high ? "QVZ" : "XYZ");
         if (c.new_high) {
             EXPECT_TRUE(text_shows(4, 0, "CONGRATULATIONS!!!", 3));
             EXPECT_TRUE(text_shows(5, 0, "Enter your initials...", 3));
@@ -101,18 +104,18 @@ TEST_F(GameOverTest, OnlyAScoreAboveTheHighScoreIsANewHighScore) {
 TEST_F(GameOverTest, AScorePushedPastItsTopStillBeatsALowerHighScore) {
     end_of_game(65530, 65000);
     add_score(180);
-    demo_mode = 1;
-    state.toggled_controls = CTL_QUIET;
+    run_variables.demo_mode = 1;
+    game_state.toggled_controls = CTL_QUIET;
     game_over_screen();
-    EXPECT_EQ(high_score, 65535);
+    EXPECT_EQ(run_variables.high_score, 65535);
     EXPECT_TRUE(new_high_score_shown());
 
     end_of_game(65535, 65535);  // the top against the top: no new high score
     add_score(15);
-    state.toggled_controls = CTL_QUIET;
-    demo_mode = 1;
+    game_state.toggled_controls = CTL_QUIET;
+    run_variables.demo_mode = 1;
     game_over_screen();
-    EXPECT_EQ(high_score, 65535);
+    EXPECT_EQ(run_variables.high_score, 65535);
     EXPECT_TRUE(game_over_shown());
 }
 
@@ -141,7 +144,7 @@ TEST_F(GameOverTest, GameOverBlinksThreePhasesOfTheTuneAndStays4100TicksAfterThe
     }
     EXPECT_GE(end - changes[2].tick, 240u + 4100);
     EXPECT_LE(end - changes[2].tick, 242u + 4100);
-    EXPECT_EQ(high_score, 5);
+    EXPECT_EQ(run_variables.high_score, 5);
 }
 
 TEST_F(GameOverTest, ThePlayerTypesTheInitials) {
@@ -186,11 +189,12 @@ TEST_F(GameOverTest, ThePlayerTypesTheInitials) {
         end_of_game(20, 10);
         type(now_tick() + c.type_after, c.keys);
         game_over_screen();
-        EXPECT_EQ(high_score, 20) << c.what;
-        EXPECT_EQ(std::string(initials_characters, 3), std::string(c.initials, 3)) << c.what;
+        EXPECT_EQ(run_variables.high_score, 20) << c.what;
+        EXPECT_EQ(std::string(run_variables.initials_characters, 3), std::string(c.initials, 3))
+            << c.what;
         EXPECT_TRUE(initials_show(c.cells)) << c.what;
         EXPECT_EQ(keys_waiting(), c.left) << c.what;
-        EXPECT_EQ(state.toggled_controls & CTL_QUIET, 0) << c.what;  // the sound stays on
+        EXPECT_EQ(game_state.toggled_controls & CTL_QUIET, 0) << c.what;  // the sound stays on
         // Nothing beside or below the three cells; the high score "100" ends at column 69.
         EXPECT_TRUE(blank(10, 70, 8, 4)) << c.what;
         EXPECT_TRUE(blank(18, 74, 6, 6)) << c.what;
@@ -209,7 +213,7 @@ TEST_F(GameOverTest, KeysFromBeforeTheEntryAndAHeldArrowAreNoInitials) {
     type(start + 3100, {letter('D'), letter('E'), letter('F'), ENTER});
     end_of_game(20, 10);
     game_over_screen();
-    EXPECT_STREQ(initials_characters, "DEF");
+    EXPECT_STREQ(run_variables.initials_characters, "DEF");
     EXPECT_TRUE(initials_show("DEF"));
     EXPECT_EQ(keys_waiting(), 0);
 }
@@ -235,7 +239,7 @@ TEST_F(GameOverTest, ControlCharactersAreStoredAsBlanks) {
         if (c.with_ctrl) host.release(t + 6, CTRL);
         type(t + 10, {letter('B'), letter('C'), ENTER});
         game_over_screen();
-        EXPECT_STREQ(initials_characters, " BC") << c.what;
+        EXPECT_STREQ(run_variables.initials_characters, " BC") << c.what;
         // Printed again on a later screen, the blank stays in its cell.
         run_to_tick(now_tick() + 20);
         clear_screen();
@@ -248,11 +252,11 @@ TEST_F(GameOverTest, ControlCharactersAreStoredAsBlanks) {
 TEST_F(GameOverTest, QTypedAsAnInitialLeavesTheSoundAsItWas) {
     for (const uint8_t quiet : {uint8_t{0}, CTL_QUIET}) {
         end_of_game(20, 10);
-        state.toggled_controls = quiet;
+        game_state.toggled_controls = quiet;
         type(now_tick() + 1000, {keys::letter('Q'), keys::letter('B'), keys::ENTER});
         game_over_screen();
-        EXPECT_STREQ(initials_characters, "QBZ") << int{quiet};
-        EXPECT_EQ(state.toggled_controls & CTL_QUIET, quiet);
+        EXPECT_STREQ(run_variables.initials_characters, "QBZ") << int{quiet};
+        EXPECT_EQ(game_state.toggled_controls & CTL_QUIET, quiet);
         run_to_tick(now_tick() + 20);
     }
 }
@@ -263,7 +267,7 @@ TEST_F(GameOverTest, AfterThreeInitialsNothingHappensUntilTheNextKey) {
     type(start + 1000, {keys::letter('A'), keys::letter('B'), keys::letter('C')});
     host.halt_at(start + 20'000);
     EXPECT_THROW(game_over_screen(), pc::MachineHalt);
-    EXPECT_STREQ(initials_characters, "ABC");
+    EXPECT_STREQ(run_variables.initials_characters, "ABC");
     EXPECT_TRUE(initials_show("ABC"));
 }
 
@@ -283,8 +287,8 @@ TEST_F(GameOverTest, ThePlayersInitialComesAfterItsTune) {
 
 TEST_F(GameOverTest, ADemoGamesHighScoreGetsQvzEachLetterWithItsTuneAndAPause) {
     end_of_game(20, 10);
-    std::copy_n("ABC", 4, initials_characters);
-    demo_mode = 1;
+    std::copy_n("ABC", 4, run_variables.initials_characters);
+    run_variables.demo_mode = 1;
     uint64_t shown[3] = {};
     bool tune_with_letter[3] = {};
     bool blanked_first = false;
@@ -292,16 +296,16 @@ TEST_F(GameOverTest, ADemoGamesHighScoreGetsQvzEachLetterWithItsTuneAndAPause) {
         for (int k = 0; k < 3; ++k) {
             if (shown[k] == 0 && initial_shows(k, "QVZ"[k])) {
                 shown[k] = tick;
-                tune_with_letter[k] = state.sound_playing != 0;
+                tune_with_letter[k] = game_state.sound_playing != 0;
                 if (k == 0) blanked_first = initial_shows(1, ' ') && initial_shows(2, ' ');
             }
         }
     };
     game_over_screen();
     const uint64_t end = now_tick();
-    EXPECT_STREQ(initials_characters, "QVZ");
+    EXPECT_STREQ(run_variables.initials_characters, "QVZ");
     EXPECT_TRUE(initials_show("QVZ"));
-    EXPECT_EQ(high_score, 20);
+    EXPECT_EQ(run_variables.high_score, 20);
     EXPECT_TRUE(blanked_first);  // the old initials went before the first letter
     const double lo = INITIAL_TUNE_TICKS + DEMO_DELAY_TICKS - 1;
     const double hi = INITIAL_TUNE_TICKS + DEMO_DELAY_TICKS + 2;
@@ -319,19 +323,19 @@ TEST_F(GameOverTest, WithQuietOnOnlyTheDemosCountDownLoopsTakeTime) {
     constexpr uint64_t TEXT_CYCLES = 20'000;
     {
         end_of_game(20, 10);
-        state.toggled_controls = CTL_QUIET;
-        demo_mode = 1;
+        game_state.toggled_controls = CTL_QUIET;
+        run_variables.demo_mode = 1;
         const uint64_t start = pc::now_cycles();
         game_over_screen();
         const uint64_t elapsed = pc::now_cycles() - start;
         const uint64_t loops = 3 * 65'536ull * pc::clock::empty_iteration_cost_cycles;
         EXPECT_GE(elapsed, loops);
         EXPECT_LE(elapsed, loops + TEXT_CYCLES);
-        EXPECT_STREQ(initials_characters, "QVZ");
+        EXPECT_STREQ(run_variables.initials_characters, "QVZ");
     }
     {
         end_of_game(20, 10);
-        state.toggled_controls = CTL_QUIET;
+        game_state.toggled_controls = CTL_QUIET;
         // Each initial shows as soon as its key has been taken.
         const uint64_t typed = now_tick() + 1000;
         type(typed, {keys::letter('A'), keys::letter('B'), keys::letter('C'), keys::ENTER});
@@ -341,7 +345,9 @@ TEST_F(GameOverTest, WithQuietOnOnlyTheDemosCountDownLoopsTakeTime) {
                 if (shown[k] == 0 && initial_shows(k, "ABC"[k])) shown[k] = tick;
         };
         game_over_screen();
-        EXPECT_STREQ(initials_characters, "ABC");
+        EXPECT_STREQ(run_variables.initials_characters, "ABC");
         for (int k = 0; k < 3; ++k) EXPECT_LE(shown[k], typed + 10 * k + 1) << k;
     }
 }
+
+}  // namespace game

@@ -4,12 +4,14 @@
 #include "game/assets/intro_art.hpp"
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
-#include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/random.hpp"
+#include "game/state/game_state.hpp"
 #include "pc/pc.hpp"
+
+namespace game {
 
 namespace {
 
@@ -19,8 +21,8 @@ class IntroTest : public ScreenTest {
     void SetUp() override {
         ScreenTest::SetUp();
         set_up_machine();
-        state.toggled_controls = CTL_QUIET;
-        random_state = 1;
+        game_state.toggled_controls = CTL_QUIET;
+        run_variables.random_state = 1;
     }
 };
 
@@ -115,10 +117,10 @@ TEST_F(IntroTest, TheFiveBandsSlantToTheLowerLeftAndJoin) {
 
 TEST_F(IntroTest, SparklesNeverLandOnOrJustLeftOfADrawnByte) {
     // A screen striped with drawn bytes in every other column of every line.
-    for (uint16_t o = 0; o < 16384; o += 4) machine::video(o) = 0x55;
+    for (uint16_t o = 0; o < 16384; o += 4) machine::video_write(o, 0x55);
     fill_sparkles(400);
     int entries = 0;
-    for (const SparkleEntry* e = sparkle_table; e->offset != 0; ++e) {
+    for (const SparkleEntry* e = run_variables.sparkle_table; e->offset != 0; ++e) {
         EXPECT_NE(e->offset % 4, 0) << e->offset;  // not on a drawn byte
         EXPECT_NE(e->offset % 4, 3) << e->offset;  // not just left of one
         ++entries;
@@ -131,17 +133,18 @@ TEST_F(IntroTest, SparkleMasksRotateFromTheThirdPixelAndTheTableHoldsAtMost400) 
     fill_sparkles(400);
     constexpr uint8_t kMasks[] = {0x0C, 0x30, 0xC0, 0x03};
     int n = 0;
-    for (; sparkle_table[n].offset != 0; ++n) {
-        EXPECT_EQ(sparkle_table[n].mask, kMasks[n % 4]) << n;
-        const uint8_t byte = machine::video(sparkle_table[n].offset);
-        EXPECT_EQ(byte & ~sparkle_table[n].mask, 0) << n;  // the other three pixels stay 0
+    for (; run_variables.sparkle_table[n].offset != 0; ++n) {
+        EXPECT_EQ(run_variables.sparkle_table[n].mask, kMasks[n % 4]) << n;
+        const uint8_t byte = machine::video_read(run_variables.sparkle_table[n].offset);
+        EXPECT_EQ(byte & ~run_variables.sparkle_table[n].mask, 0)
+            << n;  // the other three pixels stay 0
     }
     EXPECT_LE(n, 400);
     EXPECT_GT(n, 300);  // an empty screen refuses only offsets 0 and repeats
     // Asked for more tries than the table holds, it still stops at 400 and its end mark.
     fill_sparkles(2000);
     n = 0;
-    while (sparkle_table[n].offset != 0) ++n;
+    while (run_variables.sparkle_table[n].offset != 0) ++n;
     EXPECT_LE(n, 400);
 }
 
@@ -150,31 +153,32 @@ TEST_F(IntroTest, ATryThatDrawsPixelZeroStillMakesAnEntryAndItsByteCanBeTakenAga
     // screen): the entry is made, the byte stays 0.
     uint16_t seed = 1;
     for (;; ++seed) {
-        random_state = seed;
+        run_variables.random_state = seed;
         const uint16_t r = random_word();
         if ((r & 0x3FFF) != 0 && (r & 0x0C) == 0) break;
     }
-    random_state = seed;
+    run_variables.random_state = seed;
     const uint16_t r = random_word();
     clear_screen();
-    random_state = seed;
+    run_variables.random_state = seed;
     fill_sparkles(1);
-    EXPECT_EQ(sparkle_table[0].offset, r & 0x3FFF);
-    EXPECT_EQ(sparkle_table[0].mask, 0x0C);
-    EXPECT_EQ(machine::video(r & 0x3FFF), 0);
-    EXPECT_EQ(sparkle_table[1].offset, 0);
+    EXPECT_EQ(run_variables.sparkle_table[0].offset, r & 0x3FFF);
+    EXPECT_EQ(run_variables.sparkle_table[0].mask, 0x0C);
+    EXPECT_EQ(machine::video_read(r & 0x3FFF), 0);
+    EXPECT_EQ(run_variables.sparkle_table[1].offset, 0);
 
     // Such a byte may be picked again by a later try, with another mask: two entries share it,
     // and each twinkle of one clears the other's pixel.
     int first = -1, second = -1;
     for (seed = 1; seed < 200 && second < 0; ++seed) {
         clear_screen();
-        random_state = seed;
+        run_variables.random_state = seed;
         fill_sparkles(400);
-        for (int j = 0; sparkle_table[j].offset != 0 && second < 0; ++j) {
+        for (int j = 0; run_variables.sparkle_table[j].offset != 0 && second < 0; ++j) {
             for (int i = 0; i < j; ++i) {
-                if (sparkle_table[i].offset == sparkle_table[j].offset &&
-                    sparkle_table[i].mask != sparkle_table[j].mask) {
+                if (run_variables.sparkle_table[i].offset ==
+                        run_variables.sparkle_table[j].offset &&
+                    run_variables.sparkle_table[i].mask != run_variables.sparkle_table[j].mask) {
                     first = i;
                     second = j;
                     break;
@@ -183,27 +187,27 @@ TEST_F(IntroTest, ATryThatDrawsPixelZeroStillMakesAnEntryAndItsByteCanBeTakenAga
         }
     }
     ASSERT_GE(second, 0);
-    const uint16_t shared = sparkle_table[first].offset;
+    const uint16_t shared = run_variables.sparkle_table[first].offset;
     for (int k : {first, second, first}) {
-        machine::video(shared) = 0xFF;
+        machine::video_write(shared, 0xFF);
         twinkle_step(static_cast<uint16_t>(k));
-        EXPECT_EQ(machine::video(shared) & ~sparkle_table[k].mask, 0) << k;
+        EXPECT_EQ(machine::video_read(shared) & ~run_variables.sparkle_table[k].mask, 0) << k;
     }
 }
 
 TEST_F(IntroTest, TwinkleWalksTheTableAndWrapsAtItsEnd) {
-    sparkle_table[0] = {100, 0x30};
-    sparkle_table[1] = {200, 0x03};
-    sparkle_table[2] = {0, 0};
-    machine::video(100) = 0xFF;
+    run_variables.sparkle_table[0] = {100, 0x30};
+    run_variables.sparkle_table[1] = {200, 0x03};
+    run_variables.sparkle_table[2] = {0, 0};
+    machine::video_write(100, 0xFF);
     EXPECT_EQ(twinkle_step(0), 1);
-    EXPECT_EQ(machine::video(100) & ~0x30, 0);
+    EXPECT_EQ(machine::video_read(100) & ~0x30, 0);
     EXPECT_EQ(twinkle_step(1), 2);
-    const uint16_t before = random_state;
+    const uint16_t before = run_variables.random_state;
     EXPECT_EQ(twinkle_step(2), 0);  // the end mark: back to the start, nothing drawn or drawn
-    EXPECT_EQ(random_state, before);
+    EXPECT_EQ(run_variables.random_state, before);
 
-    sparkle_table[0] = {0, 0};  // an empty table only ever moves the cursor back
+    run_variables.sparkle_table[0] = {0, 0};  // an empty table only ever moves the cursor back
     EXPECT_EQ(twinkle_step(0), 0);
 }
 
@@ -223,7 +227,7 @@ TEST_F(IntroTest, AKeyEndsTheTwinkleAndIsUsedUp) {
 TEST_F(IntroTest, TheCornerImageKeepsColourThreeOnlyWithoutColour) {
     for (uint8_t colour : {0, 1}) {
         clear_screen();
-        colour_monitor = colour;
+        run_variables.colour_monitor = colour;
         pc::key_press({0x39, false});
         pc::advance_to_next_tick();
         show_intro();
@@ -246,3 +250,5 @@ TEST_F(IntroTest, TheCornerImageKeepsColourThreeOnlyWithoutColour) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/frame/game_state.hpp"
+#include "game/state/game_state.hpp"
 #include "host/run/runner.hpp"
 
 namespace {
@@ -260,7 +260,7 @@ class KeptAcrossRuns : public ScoresFile {
   protected:
     int run(uint64_t ticks, const char* dump) {
         // The program loaded afresh, as a second process would be.
-        load_game_variables();
+        game::load_game_variables();
         std::ofstream(path("keys.txt")) << "300 tap y\n600 tap Space\n";
         host::Options options;
         options.headless = true;
@@ -296,7 +296,7 @@ TEST_F(KeptAcrossRuns, AHighScoreMadeInOneRunIsTheNextRunsFromItsStart) {
 
 TEST_F(KeptAcrossRuns, ARecordingOfARunFromAKeptScoreReplaysWithoutTheFile) {
     std::ofstream(path("scores.json")) << host::format_scores(score(3000, "ABC"));
-    load_game_variables();
+    game::load_game_variables();
     std::ofstream(path("keys.txt")) << "300 tap y\n600 tap Space\n";
     host::Options options;
     options.headless = true;
@@ -307,7 +307,7 @@ TEST_F(KeptAcrossRuns, ARecordingOfARunFromAKeptScoreReplaysWithoutTheFile) {
     options.record_path = path("run.rec");
     ASSERT_EQ(host::run_headless(options), 0);
 
-    load_game_variables();
+    game::load_game_variables();
     host::Options replay;
     replay.headless = true;
     replay.input_path = path("run.rec");
@@ -319,7 +319,7 @@ TEST_F(KeptAcrossRuns, ARecordingOfARunFromAKeptScoreReplaysWithoutTheFile) {
 }
 
 TEST_F(KeptAcrossRuns, WithoutScoresAHeadlessRunTouchesNoFile) {
-    load_game_variables();
+    game::load_game_variables();
     std::ofstream(path("keys.txt")) << "300 tap y\n600 tap Space\n";
     host::Options options;
     options.headless = true;

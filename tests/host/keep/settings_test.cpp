@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/frame/game_state.hpp"
+#include "game/state/game_state.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/runner.hpp"
 
@@ -198,7 +198,7 @@ int ship_column_after(const std::string& keys) {
     fs::create_directories(dir);
     std::ofstream(dir / "keys.txt") << "300 tap y\n600 tap Space\n900 tap Space\n1200 tap Enter\n"
                                     << keys;
-    load_game_variables();
+    game::load_game_variables();
     host::Options options;
     options.headless = true;
     options.input_path = (dir / "keys.txt").string();

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "game/frame/game_state.hpp"
-#include "game/frame/skill.hpp"
 #include "game/frame/state_view.hpp"
 #include "game/play/objects.hpp"
 #include "game/screens/intro.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/skill.hpp"
 #include "host/run/dump.hpp"
 #include "pc/pc.hpp"
 
@@ -25,7 +25,7 @@ struct Shown {
 };
 
 // Records where each shown field lives, and the names shown.
-class StorageRecorder : public VariableVisitor {
+class StorageRecorder : public game::VariableVisitor {
   public:
     void number(const char* name, int64_t) override { names.insert(name); }
     void text(const char* name, const char*) override { names.insert(name); }
@@ -98,41 +98,42 @@ class DumpCoverageTest : public ::testing::Test {
     void SetUp() override {
         if (!CAN_FIND_PADDING) GTEST_SKIP() << "this compiler cannot tell padding bytes";
         pc::power_on();
-        load_game_variables();
+        game::load_game_variables();
     }
 };
 
 TEST_F(DumpCoverageTest, EveryGameStateByteIsShown) {
     StorageRecorder recorder;
     visit_game_state(recorder);
-    expect_every_byte_shown(state, recorder.shown);
+    expect_every_byte_shown(game::game_state, recorder.shown);
 }
 
 TEST_F(DumpCoverageTest, EveryObjectRecordByteIsShown) {
-    for (uint8_t slot : {SLOT_SHIP, SLOT_MISSILE, SLOT_SAUCER, uint8_t(OBJECT_COUNT - 1)}) {
+    for (uint8_t slot : {game::SLOT_SHIP, game::SLOT_MISSILE, game::SLOT_SAUCER,
+                         uint8_t(game::OBJECT_COUNT - 1)}) {
         StorageRecorder recorder;
-        visit_object(object_table[slot], recorder);
-        expect_every_byte_shown(object_table[slot], recorder.shown);
+        visit_object(game::run_variables.object_table[slot], recorder);
+        expect_every_byte_shown(game::run_variables.object_table[slot], recorder.shown);
     }
 }
 
 TEST_F(DumpCoverageTest, EverySkillByteIsShown) {
     StorageRecorder recorder;
     visit_skill(recorder);
-    expect_every_byte_shown(skill, recorder.shown);
+    expect_every_byte_shown(game::run_variables.skill, recorder.shown);
 }
 
 TEST_F(DumpCoverageTest, EverySparkleEntryByteIsShown) {
     StorageRecorder recorder;
-    visit_sparkle(sparkle_table[7], recorder);
-    expect_every_byte_shown(sparkle_table[7], recorder.shown);
+    visit_sparkle(game::run_variables.sparkle_table[7], recorder);
+    expect_every_byte_shown(game::run_variables.sparkle_table[7], recorder.shown);
 }
 
 TEST_F(DumpCoverageTest, RunVariablesAreTheListedOnesEachShownWhole) {
     StorageRecorder recorder;
     visit_run_variables(recorder);
     std::set<std::string> listed;
-    for (const RunVariable& variable : run_variable_list()) {
+    for (const game::RunVariable& variable : game::run_variable_list()) {
         EXPECT_TRUE(listed.insert(variable.name).second) << variable.name << " listed twice";
         // Shown under its own name, whole, as one field.
         bool found = false;
@@ -156,18 +157,18 @@ TEST_F(DumpCoverageTest, RunVariablesAreTheListedOnesEachShownWhole) {
 // shown name, and the sparkle table the entries in front of its end mark.
 TEST_F(DumpCoverageTest, DumpHoldsWhatTheViewShows) {
     const nlohmann::json dump = host::machine_dump();
-    auto expect_keys = [&](const char* group, void (*visit)(VariableVisitor&)) {
+    auto expect_keys = [&](const char* group, void (*visit)(game::VariableVisitor&)) {
         StorageRecorder recorder;
         visit(recorder);
         std::set<std::string> keys;
         for (const auto& [key, value] : dump[group].items()) keys.insert(key);
         EXPECT_EQ(keys, recorder.names) << group;
     };
-    expect_keys("state", visit_game_state);
-    expect_keys("skill", visit_skill);
+    expect_keys("state", game::visit_game_state);
+    expect_keys("skill", game::visit_skill);
 
     StorageRecorder record;
-    visit_object(object_table[0], record);
+    visit_object(game::run_variables.object_table[0], record);
     std::set<std::string> record_keys;
     for (const auto& [key, value] : dump["objects"][0].items()) record_keys.insert(key);
     EXPECT_EQ(record_keys, record.names);
@@ -181,11 +182,12 @@ TEST_F(DumpCoverageTest, DumpHoldsWhatTheViewShows) {
 }
 
 TEST_F(DumpCoverageTest, SparkleTableIsDumpedUpToItsEndMark) {
-    sparkle_table[0] = {0x1234, 0x0C};
-    sparkle_table[1] = {0x0101, 0x30};
-    sparkle_table[2] = {0, 0};
-    sparkle_table[3] = {0x0202, 0xC0};  // left over from an earlier intro: never read
-    twinkle_cursor = 1;
+    game::run_variables.sparkle_table[0] = {0x1234, 0x0C};
+    game::run_variables.sparkle_table[1] = {0x0101, 0x30};
+    game::run_variables.sparkle_table[2] = {0, 0};
+    game::run_variables.sparkle_table[3] = {0x0202,
+                                            0xC0};  // left over from an earlier intro: never read
+    game::run_variables.twinkle_cursor = 1;
     const nlohmann::json intro = host::machine_dump()["intro"];
     EXPECT_EQ(intro["sparkle_length"], 2);
     EXPECT_EQ(intro["twinkle_cursor"], 1);
@@ -195,9 +197,9 @@ TEST_F(DumpCoverageTest, SparkleTableIsDumpedUpToItsEndMark) {
     EXPECT_EQ(intro["sparkle_table"][1]["offset"], 0x0101);
 
     // A full table: 400 entries, the end mark in the last place.
-    for (uint16_t i = 0; i < SPARKLE_TABLE_ENTRIES - 1; ++i)
-        sparkle_table[i] = {uint16_t(i + 1), 3};
-    sparkle_table[SPARKLE_TABLE_ENTRIES - 1] = {0, 0};
+    for (uint16_t i = 0; i < game::SPARKLE_TABLE_ENTRIES - 1; ++i)
+        game::run_variables.sparkle_table[i] = {uint16_t(i + 1), 3};
+    game::run_variables.sparkle_table[game::SPARKLE_TABLE_ENTRIES - 1] = {0, 0};
     EXPECT_EQ(host::machine_dump()["intro"]["sparkle_table"].size(), 400u);
 }
 

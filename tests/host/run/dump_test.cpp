@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/frame/game_state.hpp"
+#include "game/display/score.hpp"
 #include "game/play/objects.hpp"
+#include "game/state/game_state.hpp"
 #include "pc/pc.hpp"
 
 namespace {
@@ -15,14 +16,14 @@ class DumpTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pc::power_on();
-        load_game_variables();
-        load_object_table();
+        game::load_game_variables();
+        game::load_object_table();
     }
 };
 
 TEST_F(DumpTest, HoldsEveryGroupByName) {
-    state.score = 1234;
-    state.digit_buffer[5] = 9;
+    game::game_state.score = 1234;
+    game::game_state.digit_buffer[5] = 9;
     nlohmann::json dump = host::machine_dump();
     for (const char* key :
          {"tick", "cycles", "video", "state", "variables", "skill", "objects", "cga", "bios"})
@@ -38,10 +39,10 @@ TEST_F(DumpTest, HoldsEveryGroupByName) {
     EXPECT_TRUE(dump["variables"].contains("colour_monitor"));
     EXPECT_TRUE(dump["skill"].contains("ships_per_game"));
 
-    ASSERT_EQ(dump["objects"].size(), size_t{OBJECT_COUNT});
+    ASSERT_EQ(dump["objects"].size(), size_t{game::OBJECT_COUNT});
     EXPECT_EQ(dump["objects"][0]["slot"], 0);
-    EXPECT_EQ(dump["objects"][0]["kind"], KIND_SHIP);
-    EXPECT_EQ(dump["objects"][SLOT_SAUCER]["kind"], KIND_SAUCER);
+    EXPECT_EQ(dump["objects"][0]["kind"], game::KIND_SHIP);
+    EXPECT_EQ(dump["objects"][game::SLOT_SAUCER]["kind"], game::KIND_SAUCER);
     EXPECT_TRUE(dump["objects"][0].contains("frame"));
     EXPECT_TRUE(dump["objects"][0].contains("frame_number"));
 
@@ -62,13 +63,13 @@ TEST_F(DumpTest, VideoIsLowerCaseHexInMemoryOrder) {
 }
 
 TEST_F(DumpTest, WritesParsableJsonEvenWithStrayBytesInText) {
-    initials_characters[0] = static_cast<char>(0xFF);  // not UTF-8
+    game::run_variables.initials_characters[0] = static_cast<char>(0xFF);  // not UTF-8
     std::string path = (std::filesystem::temp_directory_path() / "formation_dump.json").string();
     std::string error;
     ASSERT_TRUE(host::write_dump(path, error)) << error;
     std::ifstream in(path);
     nlohmann::json back = nlohmann::json::parse(in);
-    EXPECT_EQ(back["objects"].size(), size_t{OBJECT_COUNT});
+    EXPECT_EQ(back["objects"].size(), size_t{game::OBJECT_COUNT});
     std::filesystem::remove(path);
     EXPECT_FALSE(host::write_dump("/nonexistent-dir/d.json", error));
 }

@@ -1,10 +1,6 @@
 #include "host/run/recorder.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -97,17 +93,6 @@ TEST(Recorder, WriteErrorsAreClear) {
     }
 }
 
-// Runs `options` headless in a child process, which starts from this process's state: the
-// game's variables outlive a run, so two runs compared must start from the same state.
-int run_headless_in_child(const host::Options& options) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) _exit(host::run_headless(options));
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
 // A headless run that records its script's keys, and the replay of that recording, end in the
 // same dump; the recording names the seed the first run started from.
 TEST(Recorder, ARecordedRunReplaysToTheSameDump) {
@@ -124,7 +109,7 @@ TEST(Recorder, ARecordedRunReplaysToTheSameDump) {
     options.ticks = 9000;
     options.dump_path = first;
     options.record_path = recording;
-    ASSERT_EQ(run_headless_in_child(options), 0);
+    ASSERT_EQ(host::run_headless(options), 0);
     const std::string recorded = read_all(recording);
     EXPECT_NE(recorded.find("seed 4660\n300 down Y\n303 up Y\n"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("8000 down Ctrl\n8000 down Left\n"), std::string::npos) << recorded;
@@ -134,7 +119,7 @@ TEST(Recorder, ARecordedRunReplaysToTheSameDump) {
     replay.input_path = recording;
     replay.ticks = 9000;
     replay.dump_path = second;
-    ASSERT_EQ(run_headless_in_child(replay), 0);
+    ASSERT_EQ(host::run_headless(replay), 0);
     const std::string a = read_all(first);
     EXPECT_NE(a.find("\"tick\": 9000"), std::string::npos);
     EXPECT_TRUE(a == read_all(second)) << "the replay's dump differs";

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "game/frame/game_state.hpp"
+#include "game/state/game_state.hpp"
 #include "host/run/course_digest.hpp"
 #include "host/run/runner.hpp"
 
@@ -25,9 +25,9 @@ std::string read_all(const std::string& path) {
     return text.str();
 }
 
-GameSummary summary(uint8_t counter, uint16_t score, uint16_t high, const char* initials,
-                    bool demo = false, uint8_t level = 3) {
-    GameSummary s{};
+game::GameSummary summary(uint8_t counter, uint16_t score, uint16_t high, const char* initials,
+                          bool demo = false, uint8_t level = 3) {
+    game::GameSummary s{};
     s.game_counter = counter;
     s.demo = demo;
     s.level = level;
@@ -74,7 +74,7 @@ TEST(Verify, AgreesWithTheDumpOfTheSameRun) {
     const std::string recording = temp_path("formation_verify.rec");
     const std::string dump = temp_path("formation_verify.json");
     const std::string out = temp_path("formation_verify_out.json");
-    load_game_variables();  // as a program load would: the runs share this process
+    game::load_game_variables();  // as a program load would: the runs share this process
     std::ofstream(recording) << "recording formation " << host::PROGRAM_VERSION << " course "
                              << host::course_digest_text()
                              << "\nseed 7\n300 down Y\n303 up Y\n1500 down Space\n1503 up "
@@ -85,7 +85,7 @@ TEST(Verify, AgreesWithTheDumpOfTheSameRun) {
     run.dump_path = dump;
     ASSERT_EQ(host::run_headless(run), 0);
 
-    load_game_variables();  // as a program load would: the runs share this process
+    game::load_game_variables();  // as a program load would: the runs share this process
     host::Options verify;
     verify.verify_path = recording;
     verify.json = true;

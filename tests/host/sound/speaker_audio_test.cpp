@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,7 +36,7 @@ int peak(const std::vector<int16_t>& samples, size_t from = 0) {
 std::vector<int16_t> render(host::SpeakerRenderer& r, int count, int block = 480) {
     std::vector<int16_t> out(count);
     for (int at = 0; at < count; at += block)
-        r.render(out.data() + at, std::min(block, count - at));
+        r.render(std::span(out).subspan(at, std::min(block, count - at)));
     return out;
 }
 
@@ -117,10 +119,10 @@ TEST(SpeakerAudio, VolumeScalesTheSamples) {
     queue.speaker_changed(0, tone(1193));
     queue.publish_time(pc::PIT_INPUT_HZ / 5);
     std::vector<int16_t> block(480);
-    queue.fill(block.data(), 480);
+    queue.fill(block);
     EXPECT_GT(peak(block), 5000);
     queue.set_volume(0);
-    queue.fill(block.data(), 480);
+    queue.fill(block);
     EXPECT_EQ(peak(block), 0);
 }
 
@@ -164,7 +166,7 @@ TEST(SpeakerAudio, QueueRendersBehindEmulatedTime) {
     queue.speaker_changed(pc::PIT_INPUT_HZ / 10, tone(1193));
     queue.publish_time(pc::PIT_INPUT_HZ / 5);
     std::vector<int16_t> block(480);
-    queue.fill(block.data(), 480);  // the first block jumps to 200 ms less the delay
+    queue.fill(block);  // the first block jumps to 200 ms less the delay
     EXPECT_GT(peak(block), 5000);
     EXPECT_GT(queue.delay_cycles(), 480.0 / RATE_HZ * pc::PIT_INPUT_HZ);
     EXPECT_LT(queue.delay_cycles(), 0.03 * pc::PIT_INPUT_HZ);  // under 30 ms of latency
@@ -187,7 +189,7 @@ TEST(SpeakerAudio, APacedQueueFollowsTheWallClockNotTheEmulationsLead) {
         queue.publish_time(wall_cycles + pc::PIT_INPUT_HZ / 10);
         if (c.paced) queue.publish_pace(wall_cycles, now);
         std::vector<int16_t> block(480);
-        queue.fill(block.data(), 480);
+        queue.fill(block);
         EXPECT_EQ(peak(block) > 5000, c.tone_heard) << c.paced;
     }
     // Behind the wall clock (a stall), the published time bounds it: nothing unknown is rendered.
@@ -196,8 +198,40 @@ TEST(SpeakerAudio, APacedQueueFollowsTheWallClockNotTheEmulationsLead) {
     behind.publish_time(wall_cycles - pc::PIT_INPUT_HZ / 2 + pc::PIT_INPUT_HZ / 20);
     behind.publish_pace(wall_cycles, now);
     std::vector<int16_t> block(480);
-    behind.fill(block.data(), 480);
+    behind.fill(block);
     EXPECT_GT(peak(block), 5000);
+}
+
+// As in the window: the audio thread fills blocks while the emulation queues changes and
+// publishes its time. Run under ThreadSanitizer (scripts/test), a race between them fails here.
+TEST(SpeakerAudio, QueueIsFilledByOneThreadWhileAnotherPublishes) {
+    host::SpeakerQueue queue(RATE_HZ, 480);
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> loudest{0};
+    std::thread audio([&] {
+        std::vector<int16_t> block(480);
+        while (!done.load()) {
+            queue.fill(block);
+            loudest.store(std::max(loudest.load(), peak(block)));
+            blocks.fetch_add(1);
+        }
+    });
+    // A tone whose count changes every millisecond of emulated time, ten changes a block of
+    // samples, kept within a few blocks of the audio thread as real time would keep it.
+    constexpr int CHANGES = 2000;
+    constexpr int CHANGES_PER_BLOCK = 10;
+    uint64_t cycles = 0;
+    for (int change = 0; change < CHANGES; ++change) {
+        cycles += pc::PIT_INPUT_HZ / 1000;
+        queue.speaker_changed(cycles, tone(change % 2 ? 1193 : 2386));
+        queue.publish_time(cycles);
+        while (change / CHANGES_PER_BLOCK > blocks.load() + 4) std::this_thread::yield();
+    }
+    done.store(true);
+    audio.join();
+    EXPECT_GE(blocks.load(), CHANGES / CHANGES_PER_BLOCK - 5);
+    EXPECT_GT(loudest.load(), 5000);  // the changes reached the audio thread
 }
 
 }  // namespace

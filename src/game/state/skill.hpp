@@ -1,7 +1,10 @@
 #pragma once
-// Skill levels: a level is one row of six numbers copied into the current parameters.
+// Skill levels: a level is one row of six numbers copied into the parameters in force,
+// run_variables.skill (game_state.hpp).
 #include <array>
 #include <cstdint>
+
+namespace game {
 
 struct SkillParameters {
     uint16_t ships_per_game;       // ships, counting the first one
@@ -20,9 +23,9 @@ constexpr std::array<SkillParameters, 5> SKILL_TABLE{{
     {4, 31, 20, 31, 7, 8},    // 4
     {5, 32, 30, 255, 7, 11},  // 5, novice
 }};
+constexpr uint8_t LOADED_SKILL_LEVEL = 3;  // the level in force at program load
 
-// The parameters in force; outlives games. Level 3 at load.
-extern SkillParameters skill;
+void select_skill(uint8_t level);  // 1..5: copies that row whole over `run_variables.skill`
+uint8_t level_in_force();          // 1..5, the row `run_variables.skill` is a copy of; 0 if none
 
-void select_skill(uint8_t level);  // 1..5: copies that row whole over `skill`
-uint8_t level_in_force();          // 1..5, the row `skill` is a copy of; 0 if none
+}  // namespace game
