@@ -9,8 +9,7 @@ namespace host {
 namespace {
 
 constexpr uint8_t MODE_CONTROL_BURST_OFF = 0x04;
-constexpr int BANK_BYTES = 0x2000;
-constexpr int LINE_BYTES = 80;
+constexpr int LINE_BYTES = pc::VIDEO_BYTES_PER_LINE;
 
 }  // namespace
 
@@ -34,7 +33,7 @@ std::vector<PixelRect> changed_areas(const uint8_t* before, const uint8_t* after
         const int bottom = std::min(top + CHANGE_BLOCK_LINES, SCREEN_HEIGHT);
         std::array<bool, BLOCKS> dirty{};
         for (int y = top; y < bottom; ++y) {
-            const size_t offset = (y & 1) * BANK_BYTES + (y >> 1) * LINE_BYTES;
+            const size_t offset = pc::scan_line_offset(static_cast<uint16_t>(y));
             // Most lines have not changed at all.
             if (std::memcmp(before + offset, after + offset, LINE_BYTES) == 0) continue;
             for (int b = 0; b < BLOCKS; ++b) {
