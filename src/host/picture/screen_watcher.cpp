@@ -81,7 +81,7 @@ const ScreenUpdate& ScreenWatcher::look(const ScreenSource& screen, bool whole) 
         update_.areas = changed_areas(video_.data(), screen.video);
         if (update_.areas.empty()) return update_;
     }
-    std::memcpy(video_.data(), screen.video, CGA_VIDEO_BYTES);
+    std::memcpy(video_.data(), screen.video, pc::VIDEO_BYTES);
     mode_ = screen.mode_control;
     select_ = screen.colour_select;
     shown_ = true;

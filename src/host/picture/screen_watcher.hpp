@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "host/picture/palette.hpp"
+#include "pc/video_buffer.hpp"
 
 namespace host {
-
-constexpr int CGA_VIDEO_BYTES = 16384;
 
 // The colours of the monitor the mode control register asks for: mode 5 (the colour burst off)
 // is the monochrome monitor's mode, shown in its greys; anything else an RGB monitor's colours.
@@ -63,7 +62,7 @@ class ScreenWatcher {
   private:
     bool shown_ = false;
     uint32_t generation_ = 0;
-    std::array<uint8_t, CGA_VIDEO_BYTES> video_{};
+    std::array<uint8_t, pc::VIDEO_BYTES> video_{};
     uint8_t mode_ = 0;
     uint8_t select_ = 0;
     ScreenUpdate update_;
