@@ -207,27 +207,14 @@ class WindowHost : public pc::HostPort {
                         had_focus_ = true;
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
-                        control_.release_all();
-                        host_keys_.reset();
-                        gamepads_.forget_held();
+                        let_go_of_everything();
                         // A scripted run, or a window that never had the focus, plays on.
                         if (options_.pause_on_focus_loss && had_focus_ &&
                             options_.input_path.empty())
                             hold(HostHold::focus_lost);
                         break;
-                    case SDL_WINDOWEVENT_MINIMIZED:
-                    case SDL_WINDOWEVENT_HIDDEN:
-                        // Nobody sees the frames: the game goes on in step, drawing nothing.
-                        hidden_ = true;
-                        break;
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_EXPOSED:
-                        hidden_ = false;
-                        draw(true);
-                        break;
                     default:
+                        shown_or_hidden(event.window.event);
                         break;
                 }
                 break;
@@ -237,6 +224,33 @@ class WindowHost : public pc::HostPort {
             default:
                 gamepads_.handle(event);  // the SDL_CONTROLLER* events
                 break;
+        }
+    }
+
+    // A lost focus: every key the PC sees held is let go, the keyboard's and the controllers'.
+    void let_go_of_everything() {
+        control_.release_all();
+        host_keys_.reset();
+        gamepads_.forget_held();
+    }
+
+    // Minimised or hidden: nobody sees the frames, so the game goes on in step, drawing nothing;
+    // shown, exposed or resized: the whole picture again. Whether `what` was one of those.
+    bool shown_or_hidden(Uint8 what) {
+        switch (what) {
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                hidden_ = true;
+                return true;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_EXPOSED:
+                hidden_ = false;
+                draw(true);
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -572,22 +586,12 @@ class WindowHost : public pc::HostPort {
                             if (hold_ == HostHold::focus_lost) hold_ = HostHold::none;
                             break;
                         case SDL_WINDOWEVENT_FOCUS_LOST:
-                            control_.release_all();
-                            host_keys_.reset();
-                            break;
-                        case SDL_WINDOWEVENT_MINIMIZED:
-                        case SDL_WINDOWEVENT_HIDDEN:
-                            hidden_ = true;
-                            break;
-                        case SDL_WINDOWEVENT_RESTORED:
-                        case SDL_WINDOWEVENT_SHOWN:
-                        case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        case SDL_WINDOWEVENT_EXPOSED:
-                            hidden_ = false;
-                            draw(true);
-                            if (hold_ == HostHold::keys_shown) draw_keys();
+                            let_go_of_everything();
                             break;
                         default:
+                            if (shown_or_hidden(event.window.event) && !hidden_ &&
+                                hold_ == HostHold::keys_shown)
+                                draw_keys();
                             break;
                     }
                     break;
