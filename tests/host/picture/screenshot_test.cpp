@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "pc/pc.hpp"
+#include "temp_files.hpp"
 
 namespace {
+
+using host_tests::temp_path;
 
 struct Picture {
     int width = 0, height = 0;
@@ -26,10 +29,6 @@ bool read_png(const std::string& path, Picture& picture) {
     picture.height = static_cast<int>(image.height);
     picture.rgb.resize(PNG_IMAGE_SIZE(image));
     return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
-
-std::string temp_path(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
 }
 
 TEST(Screenshot, PngRoundTrip) {

@@ -10,19 +10,12 @@
 #include "host/run/input_script.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/runner.hpp"
+#include "temp_files.hpp"
 
 namespace {
 
-std::string temp_path(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using host_tests::read_all;
+using host_tests::temp_path;
 
 constexpr pc::PcKey LEFT{0x4B, true};
 constexpr pc::PcKey SPACE{0x39, false};

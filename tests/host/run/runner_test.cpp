@@ -10,8 +10,11 @@
 #include "game/state/skill.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/course_digest.hpp"
+#include "temp_files.hpp"
 
 namespace {
+
+using host_tests::read_all;
 
 std::string write_temp(const char* name, const std::string& text) {
     std::string path = (std::filesystem::temp_directory_path() / name).string();
@@ -83,13 +86,6 @@ TEST(Runner, ControlStopsAtTheLastTick) {
 
     host::RunControl endless(host::RunPlan{});
     EXPECT_NO_THROW(endless.at_tick(1'000'000));
-}
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Runs a script headless to `ticks` and returns its dump.

@@ -11,19 +11,12 @@
 #include "game/state/game_state.hpp"
 #include "host/run/course_digest.hpp"
 #include "host/run/runner.hpp"
+#include "temp_files.hpp"
 
 namespace {
 
-std::string temp_path(const char* name) {
-    return (std::filesystem::temp_directory_path() / name).string();
-}
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using host_tests::read_all;
+using host_tests::temp_path;
 
 game::GameSummary summary(uint8_t counter, uint16_t score, uint16_t high, const char* initials,
                           bool demo = false, uint8_t level = 3) {
