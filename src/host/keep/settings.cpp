@@ -174,8 +174,11 @@ class Checker {
     std::string error_;
 };
 
+// Built by appending: GCC 12 at -O3 warns wrongly (-Wrestrict) on "literal" + std::string&&.
 std::string setting_name(std::string_view section, std::string_view key) {
-    return "[" + std::string(section) + "] " + std::string(key);
+    std::string name = "[";
+    name.append(section).append("] ").append(key);
+    return name;
 }
 
 void read_bool(Checker& check, const toml::node& node, const std::string& what, bool& out) {
@@ -370,8 +373,12 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
                        "unknown section \"" + std::string(key.str()) +
                            "\" (the sections are [window], [sound], [keys] and [gamepad])");
         } else if (table == nullptr) {
-            check.fail(node.source(), "\"" + std::string(key.str()) + "\" must be a section, [" +
-                                          std::string(key.str()) + "]");
+            std::string message = "\"";
+            message.append(key.str())
+                .append("\" must be a section, [")
+                .append(key.str())
+                .append("]");
+            check.fail(node.source(), message);
         } else if (key == "window") {
             read_window(check, *table, settings);
         } else if (key == "sound") {

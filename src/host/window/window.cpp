@@ -384,6 +384,8 @@ class WindowHost : public pc::HostPort {
             // Landed: the pacing starts again from here, and the picture is shown whole.
             seeking_ = false;
             pacing_started_ = false;
+            // A seek back started the PC's clock over: the speed counts from here.
+            speed_anchor_cycles_ = pc::now_cycles();
             sound_for_speed();
             draw(true);
         }
