@@ -8,7 +8,9 @@
 
 #include "game/frame/game_state.hpp"
 #include "game/frame/start_up.hpp"
+#include "host/run/course_digest.hpp"
 #include "host/run/input_script.hpp"
+#include "host/run/replay.hpp"
 #include "host/run/runner.hpp"
 #include "host/web/page_bridge.hpp"
 #include "host/web/web_host.hpp"
@@ -24,10 +26,49 @@ struct PagePlan {
     // the game starts without the high score kept in the browser.
     bool replay = false;
     std::optional<host::KeptScore> high_score;  // a recording's high-score line
+    // ?replay=: a recording watched with the window's controls, this many ticks long.
+    std::optional<uint64_t> watch_length;
 };
+
+// ?replay=URL: the recording the page fetched (or the file dropped onto it), checked as
+// --replay checks it. Returns false with `error` set when it cannot be played.
+bool read_replay(PagePlan& plan, std::string& error) {
+    const std::string name = host::web::page::option("replay_name");
+    if (!host::web::page::option("input").empty()) {
+        error = "the URL names both a recording (replay) and an input script (input): give one";
+        return false;
+    }
+    std::istringstream in(host::web::page::option("replay_text"));
+    std::string line_error;
+    std::optional<host::InputScript> script = host::parse_input_script(in, line_error);
+    if (!script) {
+        error = "the recording " + name + ", " + line_error;
+        return false;
+    }
+    const std::string force = host::web::page::option("force");
+    if (script->recording && script->recording->course != host::course_digest_text() &&
+        (force.empty() || force == "0")) {
+        error = "the recording " + name + " was made by formation " + script->recording->version +
+                " (course " + script->recording->course + "), and this is formation " +
+                host::PROGRAM_VERSION + " (course " + host::course_digest_text() +
+                "): this page may play it otherwise. Add &force=1 to the URL to replay it anyway";
+        return false;
+    }
+    // It runs to its end and stays there, as the window's; only ?ticks= stops it.
+    uint64_t length = script->stop_tick.value_or(0);
+    if (!script->stop_tick && !script->events.empty()) length = script->events.back().tick;
+    plan.watch_length = length;
+    plan.events = std::move(script->events);
+    plan.seed = script->seed;
+    plan.high_score = script->high_score;
+    plan.replay = true;
+    return true;
+}
 
 std::optional<PagePlan> read_plan(std::string& error) {
     PagePlan plan;
+    if (!host::web::page::option("replay").empty() && !read_replay(plan, error))
+        return std::nullopt;
     std::string input = host::web::page::option("input");
     if (!input.empty()) {
         std::istringstream in(input);
@@ -50,7 +91,7 @@ std::optional<PagePlan> read_plan(std::string& error) {
         }
         plan.seed = static_cast<uint16_t>(*value);
     }
-    plan.replay = !input.empty() || !seed.empty();
+    plan.replay = plan.replay || !input.empty() || !seed.empty();
     std::string ticks = host::web::page::option("ticks");
     if (!ticks.empty()) {
         plan.ticks = host::parse_unsigned(ticks, UINT64_MAX);
@@ -74,6 +115,11 @@ int main() {
     // Outlives main: the page's tests read the machine after it stopped.
     static host::web::WebHost web_host(std::move(plan->events), plan->ticks);
     host::web::set_current_host(&web_host);
+    static std::optional<host::ReplayPosition> watched;
+    if (plan->watch_length) {
+        watched.emplace(*plan->watch_length);
+        web_host.watch(&*watched);
+    }
 
     uint16_t start_count = plan->seed ? host::start_count_for_seed(*plan->seed)
                                       : host::web::page::random_start_count();
@@ -87,15 +133,24 @@ int main() {
                 keep_high_score(kept->units, kept->initials.data());
         }
         pc::power_on(start_count);
-        // The first boot only: the high score a recording started from, as the headless run.
+        // The first boot only: the high score a recording started from, as the headless run;
+        // a watched one starts from it at every boot, as each seek back powers on again.
         if (plan->high_score)
             keep_high_score(plan->high_score->units, plan->high_score->initials.data());
-        plan->high_score.reset();
+        if (!web_host.watching()) plan->high_score.reset();
         pc::set_host(&web_host);
         pc::set_speaker_sink(web_host.speaker());
         try {
             start_up();
+        } catch (const host::SeekBack&) {
+            // Powered on again from the same start, and run fast to the target.
+            web_host.rewound();
         } catch (const pc::MachineRestart&) {
+            // A recording ends where its run restarted the machine, as the headless run does.
+            if (web_host.watching()) {
+                running = false;
+                continue;
+            }
             web_host.restarted();
             start_count = host::web::page::random_start_count();
         } catch (const pc::MachineHalt&) {
