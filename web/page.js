@@ -494,6 +494,7 @@
   const DROPPED_KEY = "formation.dropped-recording";
   const DROPPED = "dropped";
   const replayLine = document.getElementById("replay");
+  const pauseButton = document.querySelector('#pad-replay [data-keys="Space"]');
   const replayUrl = params.get("replay");
   const watching = replayUrl !== null && replayUrl !== "";
   const recording = { name: "", text: "" };
@@ -599,6 +600,7 @@
     },
     showReplay: (text) => {
       replayLine.textContent = text;
+      pauseButton.textContent = / paused$/.test(text) ? "Play" : "Pause";
     },
     keptHighScore,
     keepHighScore,

@@ -181,6 +181,15 @@ test("?replay= plays a recording as the headless run: pause, step, seek on and b
   s = await snapshot(page);
   assertSameMachine(s, nativeAt("game.rec", backFrom - 9108), "10 s back");
 
+  // A held Right goes on seeking with the browser's repeats, 10 s each.
+  await page.keyboard.down("ArrowRight");
+  await page.waitForTimeout(200);
+  await page.keyboard.down("ArrowRight");  // a repeat
+  await page.waitForTimeout(200);
+  await page.keyboard.up("ArrowRight");
+  await waitFor(page, (t0) => window.formation.tick() === t0 + 9108, backFrom, "20 s on");
+  await ticksStandStill(page);
+
   // Home goes back to the start: the PC is powered on again and plays the recording anew.
   await pressKey(page, "Space");
   await pressKey(page, "Home");
@@ -348,6 +357,7 @@ test("on a touch screen the replay's buttons replace the game's and drive the re
   await waitFor(page, () => window.formation.tick() > 1000, null, "the replay to run");
   await page.tap('#pad-replay [data-keys="Space"]');
   await waitFor(page, () => / paused$/.test(window.formation.replayText()), null, "the pause");
+  assert.equal(await page.textContent('#pad-replay [data-keys="Space"]'), "Play");
   await ticksStandStill(page);
   const pausedAt = await tick(page);
   await page.tap('#pad-replay [data-keys="Period"]');

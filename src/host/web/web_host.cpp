@@ -55,6 +55,8 @@ void WebHost::take_page_keys() {
         // While a recording plays, the keys drive the replay, never the PC.
         if (replay_ != nullptr) {
             replay_key(event);
+            // The next key counts from where this seek is by then, as in the window.
+            if (seeking_) return;
             continue;
         }
         if (event == page::KEY_RELEASE_ALL) {
