@@ -190,13 +190,13 @@ test("?replay= plays a recording as the headless run: pause, step, seek on and b
   await waitFor(page, (t0) => window.formation.tick() === t0 + 9108, backFrom, "20 s on");
   await ticksStandStill(page);
 
-  // Home goes back to the start: the PC is powered on again and plays the recording anew.
+  // Up: twice the speed, shown on the replay line, and silent; Down: back to normal, heard. Home
+  // goes back to the start at x2: the PC is powered on again and plays the recording anew.
   await pressKey(page, "Space");
-  await pressKey(page, "Home");
-  await waitFor(page, (t0) => window.formation.tick() < t0 - 9108, backFrom, "the seek back to the start");
-  // Up: twice the speed, shown on the replay line, and silent; Down: back to normal, heard.
   await pressKey(page, "ArrowUp");
   await waitFor(page, () => / x2$/.test(window.formation.replayText()), null, "x2");
+  await pressKey(page, "Home");
+  await waitFor(page, (t0) => window.formation.tick() < t0 - 9108, backFrom, "the seek back to the start");
   await page.waitForTimeout(300);
   assert.equal(await page.evaluate(() => window.formation.soundPlaying()), false, "no sound at x2");
   const fastFrom = await tick(page);

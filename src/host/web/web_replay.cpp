@@ -64,9 +64,11 @@ void WebHost::replay_at_tick(uint64_t tick) {
             if (tick % SEEK_CLOCK_TICKS == 0) seeking_yield();
             return;
         }
-        // Landed: the pacing starts again from here, and the picture is shown whole.
+        // Landed: the pacing starts again from here (after a seek back the clock started over:
+        // the speed counts from here too), and the picture is shown whole.
         seeking_ = false;
         pacing_ = FramePacing{};
+        speed_anchor_cycles_ = pc::now_cycles();
         replay_sound();
         draw(true);
         show_replay();
