@@ -99,8 +99,12 @@
     if (event.metaKey) return;
     if (!BROWSER_KEEPS.has(event.code)) event.preventDefault();
     startSound();
-    // The PC keyboard makes its own repeats.
-    if (event.repeat) return;
+    // The PC keyboard makes its own repeats; a replay's controls take the browser's, as the
+    // window's take the system's (a held Right seeks on and on).
+    if (event.repeat) {
+      if (watching) keyEvents.push(usage | KEY_PRESSED);
+      return;
+    }
     if (pressed) {
       hold("keyboard", event.code);
     } else {
@@ -483,6 +487,103 @@
     fullscreenButton.blur();
   });
 
+  // ---- Watching a recording -----------------------------------------------------------------
+  // ?replay=URL: the page fetches the recording before the program starts, and the program reads
+  // it as its "replay_text" option. A file dropped onto the page, or opened with the button, is
+  // kept in sessionStorage and the page reloads with ?replay=dropped.
+  const DROPPED_KEY = "formation.dropped-recording";
+  const DROPPED = "dropped";
+  const replayLine = document.getElementById("replay");
+  const pauseButton = document.querySelector('#pad-replay [data-keys="Space"]');
+  const replayUrl = params.get("replay");
+  const watching = replayUrl !== null && replayUrl !== "";
+  const recording = { name: "", text: "" };
+
+  // Resolves once the recording is here; rejects with the message to show when it cannot be had.
+  function fetchRecording() {
+    if (replayUrl === DROPPED) {
+      let kept = null;
+      try {
+        kept = JSON.parse(window.sessionStorage.getItem(DROPPED_KEY));
+      } catch (e) {
+        kept = null;
+      }
+      if (kept === null || typeof kept.text !== "string" || typeof kept.name !== "string") {
+        return Promise.reject(new Error("The dropped recording is no longer kept by this tab: " +
+          "drop it onto the page again, or open it with the button."));
+      }
+      return Promise.resolve(kept);
+    }
+    let url;
+    try {
+      url = new URL(replayUrl, window.location.href);
+    } catch (e) {
+      return Promise.reject(new Error("The recording's address \"" + replayUrl + "\" is not a URL."));
+    }
+    const failed = (why) => new Error("The recording " + replayUrl + " could not be fetched (" +
+      why + "): nothing runs.");
+    return fetch(url.href, { cache: "no-cache" }).then(
+      (response) => {
+        if (!response.ok) throw failed("HTTP " + response.status + " " + response.statusText);
+        return response.text().then((text) => ({ name: replayUrl, text }));
+      },
+      (e) => {
+        throw failed(e.message);
+      },
+    );
+  }
+
+  function playFile(file) {
+    if (!file) return;
+    file.text().then((text) => {
+      try {
+        window.sessionStorage.setItem(DROPPED_KEY, JSON.stringify({ name: file.name, text }));
+      } catch (e) {
+        sayError("The recording " + file.name + " cannot be kept for the page (" + e.message +
+          ").");
+        return;
+      }
+      const next = new URL(window.location.href);
+      next.search = "?replay=" + DROPPED;
+      window.location.assign(next.href);
+    }, (e) => sayError("The file " + file.name + " cannot be read (" + e.message + ")."));
+  }
+
+  // Anywhere on the page: a file dragged over it is taken, not opened by the browser.
+  window.addEventListener("dragover", (event) => {
+    if (!event.dataTransfer || !Array.from(event.dataTransfer.types).includes("Files")) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = "copy";
+  });
+  window.addEventListener("drop", (event) => {
+    if (!event.dataTransfer || event.dataTransfer.files.length === 0) return;
+    event.preventDefault();
+    playFile(event.dataTransfer.files[0]);
+  });
+  const openInput = document.getElementById("open-recording");
+  openInput.addEventListener("change", () => {
+    playFile(openInput.files[0]);
+    // Space and Enter belong to the game, not to the button.
+    openInput.blur();
+  });
+
+  let recordingReady = null;
+  if (watching) {
+    document.documentElement.classList.add("watching");
+    replayLine.hidden = false;
+    replayLine.textContent = "replay: loading the recording…";
+    recordingReady = fetchRecording().then((got) => {
+      recording.name = got.name;
+      recording.text = got.text;
+    });
+    // Known to the program by now; a failure is shown, and the program never starts.
+    recordingReady.catch((e) => {
+      replayLine.textContent = "";
+      sayError(e.message);
+      console.error("formation: " + e.message);
+    });
+  }
+
   // ---- The program ---------------------------------------------------------------------------
   let stopped = false;
 
@@ -492,7 +593,15 @@
     audioSampleRate,
     audioSamplesWanted,
     audioPush,
-    option: (name) => params.get(name) || "",
+    option: (name) => {
+      if (name === "replay_text") return watching ? recording.text : "";
+      if (name === "replay_name") return watching ? recording.name : "";
+      return params.get(name) || "";
+    },
+    showReplay: (text) => {
+      replayLine.textContent = text;
+      pauseButton.textContent = / paused$/.test(text) ? "Play" : "Pause";
+    },
     keptHighScore,
     keepHighScore,
     showMessage: say,
@@ -510,6 +619,15 @@
     page,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
+    // Held back until the recording to watch is here.
+    preRun: [
+      () => {
+        if (recordingReady === null) return;
+        window.Module.addRunDependency("formation-recording");
+        recordingReady.then(() => window.Module.removeRunDependency("formation-recording"),
+          () => {});
+      },
+    ],
     onAbort: (what) => sayError("The program stopped: " + what),
     onRuntimeInitialized: () => {
       say(touchDevice ? "Touch a button to hear the sound."
@@ -555,5 +673,8 @@
       return now;
     },
     usageOfCode: (code) => USAGE_OF_CODE[code],
+    watching,
+    // The replay's line: "replay 1:23 / 10:05 x2 paused".
+    replayText: () => replayLine.textContent,
   };
 })();

@@ -20,13 +20,19 @@ const TYPES = {
   ".wasm": "application/wasm",
 };
 
-// Serves the site on a free port of 127.0.0.1. Resolves to { url, close }.
-export function serveSite(root = SITE) {
+// Serves the site on a free port of 127.0.0.1, and `files` beside it (a path such as "/a.rec"
+// to its text). Resolves to { url, close }.
+export function serveSite(root = SITE, files = {}) {
   if (!existsSync(join(root, "index.html"))) {
     throw new Error(`no page in ${root}: run scripts/web-build first`);
   }
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    if (Object.hasOwn(files, path)) {
+      response.writeHead(200, { "Content-Type": "text/plain", "Cache-Control": "no-store" });
+      response.end(files[path]);
+      return;
+    }
     const file = normalize(join(root, path === "/" ? "index.html" : path));
     if (!file.startsWith(root) || !existsSync(file)) {
       response.writeHead(404).end();

@@ -35,6 +35,8 @@ EM_JS(void, formation_page_show_message, (const char* text),
       { Module.page.showMessage(UTF8ToString(text)); });
 EM_JS(void, formation_page_show_error, (const char* text),
       { Module.page.showError(UTF8ToString(text)); });
+EM_JS(void, formation_page_show_replay, (const char* text),
+      { Module.page.showReplay(UTF8ToString(text)); });
 EM_JS(void, formation_page_machine_stopped, (), { Module.page.machineStopped(); });
 
 namespace host::web::page {
@@ -92,6 +94,10 @@ void show_message(const std::string& text) {
 
 void show_error(const std::string& text) {
     formation_page_show_error(text.c_str());
+}
+
+void show_replay(const std::string& text) {
+    formation_page_show_replay(text.c_str());
 }
 
 void machine_stopped() {

@@ -26,8 +26,10 @@ int audio_sample_rate();
 int audio_samples_wanted();
 void audio_push(const int16_t* samples, int count);
 
-// The options of the page's URL: ?seed=N, ?ticks=N and ?input=SCRIPT (an input script as the
-// headless runner reads it). Empty text for an option not given.
+// The options of the page's URL: ?seed=N, ?ticks=N, ?input=SCRIPT (an input script as the
+// headless runner reads it), ?replay=URL and ?force=1. Empty text for an option not given. For
+// a recording to watch, the page also gives "replay_text", the recording the page fetched (or
+// the file dropped onto it), and "replay_name", the name it goes by.
 std::string option(const char* name);
 
 // A count for the PIT at power-on that differs from run to run.
@@ -46,6 +48,8 @@ void keep_high_score(uint16_t units, const char initials[3]);
 // The page tells the player; `error` also goes to the console as an error.
 void show_message(const std::string& text);
 void show_error(const std::string& text);
+// Where a watched recording stands (host/run/replay_text.hpp), on the page's replay line.
+void show_replay(const std::string& text);
 // The machine stopped for good (its last tick came): the page says so and keeps the screen.
 void machine_stopped();
 

@@ -32,10 +32,14 @@ void set_current_host(WebHost* host) {
 }
 
 void WebHost::pump_input(uint64_t tick) {
+    // Before the tick's keys, so that a held replay stands as a headless run stopped there.
+    if (replay_ != nullptr) replay_at_tick(tick);
     // As the headless runner and the window do it, so that a page run and a headless run stop
     // alike and the page's keys arrive as the window's do.
     control_.at_tick(tick);
     take_page_keys();
+    // A watched recording keeps no high score of its own.
+    if (replay_ != nullptr) return;
     const WatchedVariables now = watch_game_variables();
     if (!score_watcher_) score_watcher_.emplace(now.score.units);
     if (std::optional<KeptScore> due = score_watcher_->at_tick(now))
@@ -45,6 +49,13 @@ void WebHost::pump_input(uint64_t tick) {
 void WebHost::take_page_keys() {
     for (int event = page::next_key_event(); event != page::KEY_NONE;
          event = page::next_key_event()) {
+        // While a recording plays, the keys drive the replay, never the PC.
+        if (replay_ != nullptr) {
+            replay_key(event);
+            // The next key counts from where this seek is by then, as in the window.
+            if (seeking_) return;
+            continue;
+        }
         if (event == page::KEY_RELEASE_ALL) {
             control_.release_all();
             continue;
@@ -60,6 +71,8 @@ void WebHost::take_page_keys() {
 }
 
 void WebHost::present() {
+    // A seek runs at full speed to its target: nothing is shown on the way.
+    if (replay_seeking()) return;
     frame_due_ = true;
     draw(false);
 }
@@ -68,8 +81,8 @@ void WebHost::wait_until(uint64_t cycles) {
     // Between frames the game runs on: a yield costs the browser far more than a tick.
     if (!frame_due_) return;
     frame_due_ = false;
-    speaker_.feed(cycles);
-    double yield_ms = pacing_.at_frame(cycles, emscripten_get_now());
+    if (sound_on_) speaker_.feed(cycles);
+    double yield_ms = pacing_.at_frame(paced_cycles(cycles), emscripten_get_now());
     if (yield_ms == FramePacing::NO_YIELD) return;
     // Whole milliseconds, rounded up: never ahead of the wall clock.
     emscripten_sleep(static_cast<unsigned>(std::ceil(yield_ms)));

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/keep/score_watcher.hpp"
 #include "host/picture/screen_watcher.hpp"
+#include "host/run/replay.hpp"
 #include "host/run/run_control.hpp"
 #include "host/web/frame_pacing.hpp"
 #include "host/web/web_audio.hpp"
@@ -31,6 +33,13 @@ class WebHost : public pc::HostPort {
     // Draws the screen as it stands, changed or not (the run stopped).
     void draw_now() { draw(true); }
 
+    // Watching a recording (?replay=, web_replay.cpp): the page's keys drive `replay`, not the
+    // PC, and no high score is kept. From before the first boot.
+    void watch(ReplayPosition* replay);
+    bool watching() const { return replay_ != nullptr; }
+    // A seek back powered the PC on again: the recording's keys start over.
+    void rewound();
+
     // For the page's tests.
     uint32_t frames_drawn() const { return frames_drawn_; }
     bool sound_playing() const { return speaker_.playing(); }
@@ -40,6 +49,28 @@ class WebHost : public pc::HostPort {
     void draw(bool force);
 
     RunControl& control_;
+    // ---- Watching a recording (web_replay.cpp) ----
+    void replay_at_tick(uint64_t tick);
+    void replay_key(int event);
+    void replay_seek(bool back);
+    void replay_hold();
+    void replay_speed_changed();
+    void replay_sound();
+    void show_replay();
+    uint64_t paced_cycles(uint64_t cycles) const;
+    bool replay_seeking() const { return replay_ != nullptr && replay_->seeking(replay_tick_); }
+    void seeking_yield();
+
+    ReplayPosition* replay_ = nullptr;
+    uint64_t replay_tick_ = 0;
+    bool seeking_ = false;
+    bool sound_on_ = true;
+    uint64_t step_until_ = 0;
+    double replay_speed_ = 1.0;
+    uint64_t speed_anchor_cycles_ = 0;
+    double seek_yielded_ms_ = 0;
+    std::string replay_shown_;
+
     WebSpeaker speaker_;
     FramePacing pacing_;
     bool frame_due_ = false;

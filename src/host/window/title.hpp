@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/frame/state_view.hpp"
+#include "host/run/replay_text.hpp"
 
 namespace host {
 
@@ -21,10 +22,5 @@ struct TitleState {
 };
 
 std::string window_title(const TitleState& state);
-
-// Where a watched recording stands: "replay 1:23 / 10:05", then the speed when it is not the
-// normal one ("x2", "x1/4"), then "paused" or "end".
-std::string replay_text(uint64_t tick, uint64_t length_ticks, double speed, bool paused,
-                        bool at_end);
 
 }  // namespace host
