@@ -2,11 +2,12 @@
 """Presses the arrow keys on an X display through the XTest extension, as a player would.
 
 scripts/bench-keys.py START SECONDS: waits START seconds, then for SECONDS taps Left and Right in
-turn (held 120 ms, one every 400 ms) into the window under the screen's centre.
+turn (held 120 ms, one every 400 to 500 ms) into the window under the screen's centre.
 scripts/bench-keys.py focus START: waits START seconds, presses Right, takes the keyboard focus
 away from the window half a second later, and lets go of Right only after another 1.5 s.
 """
 import ctypes
+import random
 import sys
 import time
 
@@ -50,6 +51,7 @@ def main():
         x11.XFlush(display)
         return
     end = time.monotonic() + float(sys.argv[2])
+    pace = random.Random(1)
     turn = 0
     while time.monotonic() < end:
         key = keys[turn % 2]
@@ -58,7 +60,9 @@ def main():
         time.sleep(0.12)
         xtst.XTestFakeKeyEvent(display, key, 0, 0)
         x11.XFlush(display)
-        time.sleep(0.28)
+        # A random pause on top, so that the presses fall at every point of the frame and of
+        # the ship's step rather than at a few (400 ms is almost 24 frames exactly).
+        time.sleep(0.28 + pace.uniform(0, 0.1))
         turn += 1
 
 

@@ -32,6 +32,13 @@ double milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+double mean(const std::vector<double>& values) {
+    if (values.empty()) return 0;
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -156,11 +163,15 @@ std::string RunStats::report(const Pacer& pacer, Clock::time_point now) const {
     line(out, "key_presses_unanswered", unanswered_);
     if (!key_to_video_ms_.empty()) {
         line(out, "key_to_video_median_ms", median(key_to_video_ms_));
+        // The answer is often at once (the ship's next step falls in the frame the key starts)
+        // or a frame or two later: the median jumps between the two, the mean does not.
+        line(out, "key_to_video_mean_ms", mean(key_to_video_ms_));
         line(out, "key_to_video_worst_ms",
              *std::max_element(key_to_video_ms_.begin(), key_to_video_ms_.end()));
     }
     if (!key_to_frame_ms_.empty()) {
         line(out, "key_to_frame_median_ms", median(key_to_frame_ms_));
+        line(out, "key_to_frame_mean_ms", mean(key_to_frame_ms_));
         line(out, "key_to_frame_worst_ms",
              *std::max_element(key_to_frame_ms_.begin(), key_to_frame_ms_.end()));
     }
