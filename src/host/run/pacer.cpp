@@ -45,8 +45,8 @@ Pacer::Clock::duration Pacer::delay_until(uint64_t cycles, Clock::time_point now
 }
 
 Pacer::Wait Pacer::wait_at(uint64_t cycles, Clock::time_point now, bool after_frame) {
-    const Clock::duration delay =
-        delay_until(cycles, now, after_frame ? Clock::duration::zero() : Clock::duration(MAX_LEAD));
+    const Clock::duration delay = delay_until(
+        cycles, now, after_frame ? Clock::duration::zero() : Clock::duration(2 * MAX_LEAD));
     if (delay <= Clock::duration::zero()) return {Clock::duration::zero(), Clock::duration::zero()};
     if (delay <= MAX_LEAD) return {Clock::duration::zero(), delay};
     return {delay - MAX_LEAD, MAX_LEAD};

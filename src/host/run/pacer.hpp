@@ -27,14 +27,17 @@ class Pacer {
     // When emulated time `cycles` is due on the wall clock (after the stalls forgiven so far).
     Clock::time_point due(uint64_t cycles) const;
 
-    // A real-time host that runs a frame at a time: the most its emulation runs ahead of the wall
-    // clock, a CGA frame (16.69 ms) and a little.
-    static constexpr std::chrono::microseconds MAX_LEAD{17000};
+    // A real-time host that runs a frame at a time: how far its emulation runs ahead of the wall
+    // clock, a CGA frame (16.69 ms) and a game's tick (1.10 ms), since a frame is presented at
+    // the first tick boundary after it ends.
+    static constexpr std::chrono::microseconds MAX_LEAD{18000};
     // How long to wait at a tick boundary: after a frame was presented, until that frame's time
-    // (so that the frames come one a wake-up); between frames only when more than MAX_LEAD
-    // ahead. `sleep` comes first and ignores events; in `or_event` (never more than MAX_LEAD) an
-    // event ends the wait at once. So that a stream of events cannot run the emulation ahead of
-    // the clock, only the last MAX_LEAD of a wait answers them.
+    // (so that the frames come one a wake-up); between frames only when more than two MAX_LEADs
+    // ahead, so that a frame an event started early runs whole at once and shows its answer to
+    // the event without waiting for the clock again. `sleep` comes first and ignores events; in
+    // `or_event` (never more than MAX_LEAD) an event ends the wait at once. So that a stream of
+    // events cannot run the emulation ahead of the clock, only the last MAX_LEAD of a wait
+    // answers them: the emulation is never more than two frames ahead.
     struct Wait {
         Clock::duration sleep;
         Clock::duration or_event;

@@ -112,9 +112,10 @@ TEST(Pacer, AfterAFrameItWaitsForTheFramesTimeAndBetweenFramesOnlyFarAhead) {
         {0, true, 0, 0},               // on time
         {300, true, 0, 300},           // a little ahead after a frame: wait, and answer events
         {16000, true, 0, 16000},       // a frame ahead
-        {25000, true, 8000, 17000},    // an event ended the last wait early: events wait 8 ms
+        {25000, true, 7000, 18000},    // an event ended the last wait early: events wait 7 ms
         {16000, false, 0, 0},          // between frames a frame's lead is the run's own
-        {40000, false, 23000, 17000},  // but not more
+        {34000, false, 0, 0},          // and so is a second frame's, begun by an event
+        {40000, false, 22000, 18000},  // but not more
     };
     for (const Case& c : cases) {
         host::Pacer pacer;
