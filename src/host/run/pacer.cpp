@@ -44,10 +44,16 @@ Pacer::Clock::duration Pacer::delay_until(uint64_t cycles, Clock::time_point now
     return Clock::duration::zero();
 }
 
-Pacer::Wait Pacer::wait_at(uint64_t cycles, Clock::time_point now, bool after_frame) {
-    const Clock::duration delay = delay_until(
-        cycles, now, after_frame ? Clock::duration::zero() : Clock::duration(2 * MAX_LEAD));
+Pacer::Wait Pacer::wait_at(uint64_t cycles, Clock::time_point now, bool after_frame, bool quiet) {
+    const Clock::duration min_sleep = quiet         ? Clock::duration(IDLE_LEAD)
+                                      : after_frame ? Clock::duration::zero()
+                                                    : Clock::duration(2 * MAX_LEAD);
+    const Clock::duration delay = delay_until(cycles, now, min_sleep);
     if (delay <= Clock::duration::zero()) return {Clock::duration::zero(), Clock::duration::zero()};
+    if (delay > 2 * MAX_LEAD) {
+        const Clock::duration answered = std::min(delay, Clock::duration(IDLE_LEAD + MAX_LEAD));
+        return {delay - answered, answered};
+    }
     if (delay <= MAX_LEAD) return {Clock::duration::zero(), delay};
     return {delay - MAX_LEAD, MAX_LEAD};
 }

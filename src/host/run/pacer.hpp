@@ -38,11 +38,28 @@ class Pacer {
     // `or_event` (never more than MAX_LEAD) an event ends the wait at once. So that a stream of
     // events cannot run the emulation ahead of the clock, only the last MAX_LEAD of a wait
     // answers them: the emulation is never more than two frames ahead.
+    //
+    // While nothing is seen or heard (`quiet`) the emulation runs up to IDLE_LEAD ahead and then
+    // waits for all of it, answering events: a static screen wakes the host ten times a second
+    // instead of sixty. Only a quiet stretch runs the emulation more than two MAX_LEADs ahead, and
+    // a key then skips the quiet lead (skip), so every wait that far ahead answers events, up to
+    // IDLE_LEAD and a MAX_LEAD.
+    static constexpr std::chrono::milliseconds IDLE_LEAD{100};
     struct Wait {
         Clock::duration sleep;
         Clock::duration or_event;
     };
-    Wait wait_at(uint64_t cycles, Clock::time_point now, bool after_frame);
+    Wait wait_at(uint64_t cycles, Clock::time_point now, bool after_frame, bool quiet = false);
+
+    // Emulated time that nobody could see or hear, taken as already gone: the reference moves
+    // back by `quiet`, so that what the emulation reached is due that much sooner.
+    void skip(Clock::duration quiet) {
+        start_ -= quiet;
+        skipped_ += quiet;
+        ++skips_;
+    }
+    Clock::duration skipped() const { return skipped_; }
+    int skips() const { return skips_; }
 
     // What the pacing has met so far: the latest a tick was reached after its wall-clock time
     // (stalls aside), and the stalls whose time was forgiven.
@@ -66,6 +83,8 @@ class Pacer {
     int stalls_ = 0;
     Clock::duration forgiven_{};
     Clock::duration held_{};
+    Clock::duration skipped_{};
+    int skips_ = 0;
 };
 
 }  // namespace host

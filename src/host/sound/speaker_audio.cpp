@@ -27,7 +27,10 @@ double blackman(double t) {
 constexpr double FOLLOW_SECONDS = 2.0;
 constexpr double MAX_RATE_CHANGE = 0.005;
 constexpr double RESYNC_SECONDS = 0.05;
-constexpr double MARGIN_SECONDS = 0.006;
+// Beyond a block, how far behind emulated time the samples stay: a real-time host runs the
+// emulation a frame ahead and wakes at each frame's time, so only its lateness at a wake-up can
+// leave a block's changes unknown when the block is rendered.
+constexpr double MARGIN_SECONDS = 0.0025;
 
 }  // namespace
 
@@ -56,9 +59,13 @@ double SpeakerRenderer::nominal_cycles_per_sample() const {
     return static_cast<double>(pc::PIT_INPUT_HZ) / sample_rate_hz_;
 }
 
-bool SpeakerRenderer::audible(pc::SpeakerState s) const {
+bool sounds(pc::SpeakerState s) {
     uint32_t count = s.count == 0 ? 65536u : s.count;
     return s.gate && s.data && count >= MIN_AUDIBLE_COUNT;
+}
+
+bool SpeakerRenderer::silent_until(double cycles) const {
+    return !tone_ && (pending_.empty() || pending_.front().cycles >= cycles);
 }
 
 // Mode 3: an odd count stays high one cycle longer than low.
@@ -87,7 +94,7 @@ void SpeakerRenderer::apply(const Change& change, double at, double block_start,
                             double cycles_per_sample) {
     bool was_tone = tone_;
     state_ = change.state;
-    tone_ = audible(state_);
+    tone_ = sounds(state_);
     if (!tone_) {
         set_level(at, 0, block_start, cycles_per_sample);
     } else if (!was_tone) {
@@ -196,7 +203,12 @@ void SpeakerQueue::fill(std::span<int16_t> out) {
     // told us so far: its changes would come too late and lose their timing.
     const bool past_known =
         renderer_.cursor_cycles() + count * renderer_.nominal_cycles_per_sample() > now;
-    if (lag > RESYNC_SECONDS * hz || past_known) {
+    if (lag > 0 && !past_known && renderer_.silent_until(target)) {
+        // In silence the samples catch up at once, unheard: after a host skipped quiet time, the
+        // next tone starts on time rather than after a slow catching up.
+        renderer_.move_cursor(target);
+        lag = 0;
+    } else if (lag > RESYNC_SECONDS * hz || past_known) {
         if (renderer_.cursor_cycles() > 0) resyncs_.fetch_add(1, std::memory_order_relaxed);
         renderer_.move_cursor(target);
         lag = 0;

@@ -17,6 +17,10 @@ namespace host {
 // Counts below this give a tone above hearing at 48 kHz (the game's 4 and 10): silence.
 constexpr uint32_t MIN_AUDIBLE_COUNT = 50;
 
+// Whether the speaker in state `s` makes a sound anyone hears: its gate and data bits open on a
+// count low enough to hear.
+bool sounds(pc::SpeakerState s);
+
 // Renders the speaker in emulated time. Every edge of the square wave is a band-limited step
 // (a windowed-sinc impulse, integrated), and a slow leak takes the level back to zero so that a
 // speaker left high does not hold the output off centre. The output depends only on the changes
@@ -40,6 +44,9 @@ class SpeakerRenderer {
     void set_volume(int percent);
 
     double cursor_cycles() const { return cursor_cycles_; }
+    // No tone runs and no change is waiting before emulated time `cycles`: moving the cursor up
+    // to there is not heard.
+    bool silent_until(double cycles) const;
     void move_cursor(double cycles);  // jump; the wave's phase moves along
     double nominal_cycles_per_sample() const;
     int sample_rate_hz() const { return sample_rate_hz_; }
@@ -52,7 +59,6 @@ class SpeakerRenderer {
         double cycles;
         pc::SpeakerState state;
     };
-    bool audible(pc::SpeakerState s) const;
     double half_period_cycles(bool high) const;
     void set_level(double cycles, double level, double block_start, double cycles_per_sample);
     void apply(const Change& change, double at, double block_start, double cycles_per_sample);

@@ -148,6 +148,8 @@ std::string RunStats::report(const Pacer& pacer, Clock::time_point now) const {
     line(out, "stalls", pacer.stalls());
     line(out, "forgiven_ms", milliseconds(pacer.forgiven()));
     line(out, "held_ms", milliseconds(pacer.held()));
+    line(out, "quiet_skips", pacer.skips());
+    line(out, "quiet_skipped_ms", milliseconds(pacer.skipped()));
     line(out, "cpu_seconds", cpu);
     line(out, "cpu_percent", wall > 0 ? 100 * cpu / wall : 0);
     line(out, "present_calls", present_calls_);

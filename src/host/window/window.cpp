@@ -26,6 +26,7 @@
 #include "host/run/boot.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
+#include "host/run/quiet_watch.hpp"
 #include "host/run/replay.hpp"
 #include "host/run/runner.hpp"
 #include "host/sound/speaker_audio.hpp"
@@ -132,8 +133,10 @@ class WindowHost : public pc::HostPort {
         control_.at_tick(tick);
         if (replay_ != nullptr) replay_at_tick(tick);
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
+        quiet_.at_tick(pc::now_cycles(), pc::video_generation(), sounds(pc::speaker_state()));
         // The emulation runs a frame's ticks at a time: ask the system for events once a burst
-        // (or at once when an event ended the wait), not at every tick of it.
+        // (or at once when an event ended the wait), not at every tick of it. A wait that timed
+        // out has just asked.
         const Pacer::Clock::time_point now = Pacer::Clock::now();
         if (!woken_by_event_ && now - last_pump_ < MIN_PUMP_INTERVAL) return;
         last_pump_ = now;
@@ -148,6 +151,8 @@ class WindowHost : public pc::HostPort {
     void present() override {
         // A seek runs at full speed to its target: nothing is shown on the way.
         if (replay_ != nullptr && replay_->seeking(replay_tick_)) return;
+        if (quiet_.seen_after(presented_cycles_)) wait_for_frame_time();
+        presented_cycles_ = pc::now_cycles();
         update_title();
         update_pointer();
         frame_presented_ = true;
@@ -178,7 +183,9 @@ class WindowHost : public pc::HostPort {
             pacer_.start(cycles, now);
             pacing_started_ = true;
         }
-        const Pacer::Wait wait = pacer_.wait_at(cycles, now, frame_presented_);
+        // A recording watched at another speed keeps its own pace: no quiet lead.
+        const bool quiet = replay_ == nullptr && quiet_.quiet(emulated_cycles);
+        const Pacer::Wait wait = pacer_.wait_at(cycles, now, frame_presented_, quiet);
         frame_presented_ = false;
         if (audio_ != nullptr && replay_speed_ == 1.0)
             audio_->publish_pace(emulated_cycles, pacer_.due(cycles));
@@ -188,11 +195,43 @@ class WindowHost : public pc::HostPort {
         const Pacer::Clock::duration left = wake - Pacer::Clock::now();
         const auto ms = std::chrono::round<std::chrono::milliseconds>(left).count();
         // The event that ends the wait is handled at the next tick, with the others.
-        if (ms > 0 && SDL_WaitEventTimeout(&waking_event_, static_cast<int>(ms)) == 1)
-            woken_by_event_ = true;
+        if (ms > 0) wait_for_event(static_cast<int>(ms));
     }
 
   private:
+    // Waits up to `ms` for an event, which the next tick handles. A wait that timed out asked
+    // the system for events as it began, and nothing came since: the ticks after it need not ask
+    // again.
+    void wait_for_event(int ms) {
+        if (SDL_WaitEventTimeout(&waking_event_, ms) == 1)
+            woken_by_event_ = true;
+        else
+            last_pump_ = Pacer::Clock::now();
+    }
+
+    // A frame with something new, reached while a quiet stretch had run the emulation far ahead:
+    // it is shown no earlier than any other frame, at most MAX_LEAD before its time, so that the
+    // screen keeps its place beside the sound. A key meanwhile ends the wait (and takes back the
+    // quiet time before the frame).
+    void wait_for_frame_time() {
+        if (replay_ != nullptr || !pacing_started_) return;
+        const Pacer::Clock::time_point now = Pacer::Clock::now();
+        const Pacer::Clock::duration lead = pacer_.due(pc::now_cycles()) - now;
+        const auto ms =
+            std::chrono::round<std::chrono::milliseconds>(lead - Pacer::MAX_LEAD).count();
+        if (ms > 0 && !woken_by_event_) wait_for_event(static_cast<int>(ms));
+    }
+
+    // A key or a controller's button pressed while nothing could be seen or heard: the quiet
+    // time the emulation ran ahead is skipped, so that the key reaches the PC as if the PC were
+    // exactly on time.
+    void skip_quiet_lead() {
+        if (replay_ != nullptr || !pacing_started_) return;
+        const Pacer::Clock::duration quiet =
+            quiet_.skippable(pacer_, pc::now_cycles(), Pacer::Clock::now());
+        if (quiet > Pacer::Clock::duration::zero()) pacer_.skip(quiet);
+    }
+
     void handle(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
@@ -222,6 +261,7 @@ class WindowHost : public pc::HostPort {
                 pointer_moved();
                 break;
             default:
+                if (event.type == SDL_CONTROLLERBUTTONDOWN) skip_quiet_lead();
                 gamepads_.handle(event);  // the SDL_CONTROLLER* events
                 break;
         }
@@ -284,6 +324,7 @@ class WindowHost : public pc::HostPort {
         std::optional<pc::PcKey> pc_key = bound_pc_key(options_.key_bindings, code);
         if (!pc_key) return;
         if (event.type == SDL_KEYDOWN) {
+            skip_quiet_lead();
             control_.press(*pc_key);
             if (stats_ != nullptr && moves_ship(*pc_key)) {
                 // SDL stamps the event, in milliseconds, when it takes it from the system.
@@ -700,6 +741,8 @@ class WindowHost : public pc::HostPort {
     SDL_PixelFormat* xrgb_ = nullptr;
     std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
+    QuietWatch quiet_;
+    uint64_t presented_cycles_ = 0;  // emulated time at the last present
     bool pacing_started_ = false;
     PictureScaler scaler_;
     int scale_ = 0;  // the --scale in force: the largest that fits the display

@@ -104,18 +104,24 @@ TEST(Pacer, AfterAFrameItWaitsForTheFramesTimeAndBetweenFramesOnlyFarAhead) {
     struct Case {
         int64_t ahead_us;  // how far emulated time is ahead of the wall clock
         bool after_frame;
+        bool quiet;
         int64_t sleep_us;
         int64_t or_event_us;
     };
     constexpr Case cases[] = {
-        {-3000, true, 0, 0},           // behind: no wait at all
-        {0, true, 0, 0},               // on time
-        {300, true, 0, 300},           // a little ahead after a frame: wait, and answer events
-        {16000, true, 0, 16000},       // a frame ahead
-        {25000, true, 7000, 18000},    // an event ended the last wait early: events wait 7 ms
-        {16000, false, 0, 0},          // between frames a frame's lead is the run's own
-        {34000, false, 0, 0},          // and so is a second frame's, begun by an event
-        {40000, false, 22000, 18000},  // but not more
+        {-3000, true, false, 0, 0},         // behind: no wait at all
+        {0, true, false, 0, 0},             // on time
+        {300, true, false, 0, 300},         // a little ahead after a frame: wait, and answer events
+        {16000, true, false, 0, 16000},     // a frame ahead
+        {25000, true, false, 7000, 18000},  // an event ended the last wait early: events wait 7 ms
+        {16000, false, false, 0, 0},        // between frames a frame's lead is the run's own
+        {34000, false, false, 0, 0},        // and so is a second frame's, begun by an event
+        {40000, false, false, 0, 40000},    // further only after a quiet stretch: all answers keys
+        {40000, true, false, 0, 40000},     // (after a frame too)
+        {150000, false, false, 32000, 118000},  // but never more than a quiet lead and a frame
+        {16000, true, true, 0, 0},              // quiet: a frame's lead is no reason to wait
+        {99000, false, true, 0, 0},             // nor anything short of the quiet lead
+        {100000, true, true, 0, 100000},        // which is waited for whole, answering events
     };
     for (const Case& c : cases) {
         host::Pacer pacer;
@@ -123,10 +129,11 @@ TEST(Pacer, AfterAFrameItWaitsForTheFramesTimeAndBetweenFramesOnlyFarAhead) {
         pacer.start(0, t0);
         const uint64_t cycles = cycles_of_ms(1000);
         const Clock::time_point now = pacer.due(cycles) - std::chrono::microseconds(c.ahead_us);
-        const host::Pacer::Wait wait = pacer.wait_at(cycles, now, c.after_frame);
-        EXPECT_NEAR(microseconds(wait.sleep), c.sleep_us, 1) << c.ahead_us << " " << c.after_frame;
+        const host::Pacer::Wait wait = pacer.wait_at(cycles, now, c.after_frame, c.quiet);
+        EXPECT_NEAR(microseconds(wait.sleep), c.sleep_us, 1)
+            << c.ahead_us << " " << c.after_frame << " " << c.quiet;
         EXPECT_NEAR(microseconds(wait.or_event), c.or_event_us, 1)
-            << c.ahead_us << " " << c.after_frame;
+            << c.ahead_us << " " << c.after_frame << " " << c.quiet;
     }
 }
 

@@ -202,6 +202,28 @@ TEST(SpeakerAudio, APacedQueueFollowsTheWallClockNotTheEmulationsLead) {
     EXPECT_GT(peak(block), 5000);
 }
 
+// A real-time host skipped 30 ms of quiet emulated time: in silence the samples catch up at once,
+// so that a tone just after the skip is heard in the next block rather than 30 ms late; nothing
+// counts as a resync.
+TEST(SpeakerAudio, InSilenceThePacedSamplesCatchUpWithASkipAtOnce) {
+    const uint64_t start = 10 * pc::PIT_INPUT_HZ;
+    const uint64_t ms = pc::PIT_INPUT_HZ / 1000;
+    const auto now = std::chrono::steady_clock::now();
+    host::SpeakerQueue queue(RATE_HZ, 480);
+    const auto delay = static_cast<uint64_t>(queue.delay_cycles());
+    queue.publish_time(start + 100 * ms);
+    queue.publish_pace(start, now);
+    std::vector<int16_t> block(480);
+    queue.fill(block);  // the first block starts at the wall clock less the delay
+    EXPECT_LT(peak(block), 100);
+    // The skip: what was due 30 ms from now is due now. A tone starts 2 ms into the next block.
+    queue.speaker_changed(start + 30 * ms - delay + 2 * ms, tone(1193));
+    queue.publish_pace(start + 30 * ms, now);
+    queue.fill(block);
+    EXPECT_GT(peak(block), 5000);
+    EXPECT_EQ(queue.resyncs(), 0);
+}
+
 // As in the window: the audio thread fills blocks while the emulation queues changes and
 // publishes its time. Run under ThreadSanitizer (scripts/test), a race between them fails here.
 TEST(SpeakerAudio, QueueIsFilledByOneThreadWhileAnotherPublishes) {
