@@ -9,6 +9,8 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 constexpr double DC_DECAY_SECONDS = 0.05;
 constexpr double AMPLITUDE = 8000.0;
+// A level this far below one step of the samples is silence.
+constexpr double SETTLED = 1e-3;
 // Below the Nyquist frequency, so that the steps' ringing does not fold back.
 constexpr double CUTOFF = 0.9;
 
@@ -121,6 +123,17 @@ void SpeakerRenderer::render(std::span<int16_t> out, double cycles_per_sample) {
     const double end = start + count * cycles_per_sample;
     if (deltas_.size() < static_cast<size_t>(count) + KERNEL_TAPS)
         deltas_.resize(static_cast<size_t>(count) + KERNEL_TAPS, 0.0f);
+
+    // Silence, the speaker's usual state: no tone, no change this block, no step still ringing
+    // and the level settled far below a sample's step. The same zeros, without the loop.
+    if (!tone_ && (pending_.empty() || pending_.front().cycles >= end) &&
+        std::abs(integrator_) * AMPLITUDE < SETTLED &&
+        std::all_of(deltas_.begin(), deltas_.end(), [](float d) { return d == 0.0f; })) {
+        integrator_ = 0;
+        std::fill(out.begin(), out.end(), int16_t{0});
+        cursor_cycles_ = end;
+        return;
+    }
 
     for (;;) {
         double next_change = pending_.empty() ? end : std::max(pending_.front().cycles, start);

@@ -153,6 +153,7 @@ std::string RunStats::report(const Pacer& pacer, Clock::time_point now) const {
     line(out, "cpu_seconds", cpu);
     line(out, "cpu_percent", wall > 0 ? 100 * cpu / wall : 0);
     line(out, "present_calls", present_calls_);
+    line(out, "sleeps_per_second", wall > 0 ? sleeps_ / wall : 0);
     line(out, "frames_drawn", frames_drawn_);
     line(out, "present_wall_seconds", present);
     line(out, "present_wall_percent", wall > 0 ? 100 * present / wall : 0);

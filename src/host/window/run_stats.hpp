@@ -42,6 +42,10 @@ class RunStats {
     void presented(Clock::duration spent, double cpu_seconds, bool drew, Clock::time_point now);
     // A frame reached the screen; the first one's wall-clock time is reported.
     void frame_shown();
+    // The host went to sleep (a wait for the clock or an event).
+    void slept() {
+        if (measuring_) ++sleeps_;
+    }
     // A key of the PC went down at the host at `when`; while no other press is being timed, the
     // ship's bytes are watched until they change and until the next frame drawn shows them.
     void key_pressed(const uint8_t* video, Clock::time_point when);
@@ -59,6 +63,7 @@ class RunStats {
     Clock::time_point last_tick_time_{};
     double start_cpu_seconds_ = 0;
     int present_calls_ = 0;
+    int sleeps_ = 0;
     int frames_drawn_ = 0;
     Clock::duration present_time_{};
     double present_cpu_seconds_ = 0;

@@ -160,10 +160,13 @@ class WindowHost : public pc::HostPort {
             draw(false);
             return;
         }
+        // The thread's CPU clock is a system call each time: one present in PRESENT_SAMPLE is
+        // timed, for the whole, so that the measurement costs the run it measures little.
+        const bool timed = ++presents_ % PRESENT_SAMPLE == 0;
         const Pacer::Clock::time_point begin = Pacer::Clock::now();
-        const double cpu_begin = thread_cpu_seconds();
+        const double cpu_begin = timed ? thread_cpu_seconds() : 0;
         const bool drew = draw(false);
-        const double cpu = thread_cpu_seconds() - cpu_begin;
+        const double cpu = timed ? (thread_cpu_seconds() - cpu_begin) * PRESENT_SAMPLE : 0;
         const Pacer::Clock::time_point end = Pacer::Clock::now();
         stats_->presented(end - begin, cpu, drew, end);
     }
@@ -191,7 +194,10 @@ class WindowHost : public pc::HostPort {
             audio_->publish_pace(emulated_cycles, pacer_.due(cycles));
         if (wait.or_event <= Pacer::Clock::duration::zero()) return;
         const Pacer::Clock::time_point wake = now + wait.sleep + wait.or_event;
-        if (wait.sleep > Pacer::Clock::duration::zero()) std::this_thread::sleep_for(wait.sleep);
+        if (wait.sleep > Pacer::Clock::duration::zero()) {
+            if (stats_ != nullptr) stats_->slept();
+            std::this_thread::sleep_for(wait.sleep);
+        }
         const Pacer::Clock::duration left = wake - Pacer::Clock::now();
         const auto ms = std::chrono::round<std::chrono::milliseconds>(left).count();
         // The event that ends the wait is handled at the next tick, with the others.
@@ -203,6 +209,7 @@ class WindowHost : public pc::HostPort {
     // the system for events as it began, and nothing came since: the ticks after it need not ask
     // again.
     void wait_for_event(int ms) {
+        if (stats_ != nullptr) stats_->slept();
         if (SDL_WaitEventTimeout(&waking_event_, ms) == 1)
             woken_by_event_ = true;
         else
@@ -742,6 +749,8 @@ class WindowHost : public pc::HostPort {
     std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
     QuietWatch quiet_;
+    static constexpr uint64_t PRESENT_SAMPLE = 4;
+    uint64_t presents_ = 0;          // with FORMATION_STATS, the presents so far
     uint64_t presented_cycles_ = 0;  // emulated time at the last present
     bool pacing_started_ = false;
     PictureScaler scaler_;
