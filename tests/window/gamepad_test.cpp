@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,38 @@ class GamepadTest : public ::testing::Test {
     fs::path dir_;
     std::multimap<uint64_t, std::function<void()>> actions_;
 };
+
+// As the window runs them: SDL does not read the joysticks in its own waits (so that a connected
+// controller does not make every wait poll each millisecond). A wait for events reads them
+// itself: a button pressed before it ends it at once; with nothing pressed it lasts its time.
+TEST_F(GamepadTest, AWaitForEventsReadsTheControllersItself) {
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+    host::Options options;
+    std::string error;
+    std::optional<host::RunPlan> plan = host::plan_run(options, error);
+    ASSERT_TRUE(plan) << error;
+    host::RunControl control(*plan);
+    host::Gamepads pads(control);
+    VirtualPad& pad = plug_in();
+    ASSERT_TRUE(pads.start());
+    SDL_Event event;
+    while (pads.wait_event(event, 50)) pads.handle(event);  // the controller arrives
+    ASSERT_EQ(pads.connected(), 1u);
+
+    using Clock = std::chrono::steady_clock;
+    const auto waited_ms = [](Clock::time_point since) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+    };
+    Clock::time_point begin = Clock::now();
+    EXPECT_FALSE(pads.wait_event(event, 60));
+    EXPECT_GE(waited_ms(begin), 55.0);
+
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    begin = Clock::now();
+    ASSERT_TRUE(pads.wait_event(event, 2000));
+    EXPECT_EQ(event.type, SDL_CONTROLLERBUTTONDOWN);
+    EXPECT_LT(waited_ms(begin), 100.0);
+}
 
 TEST_F(GamepadTest, NamesAreSdlsOwn) {
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {

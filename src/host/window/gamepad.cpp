@@ -1,6 +1,7 @@
 #include "host/window/gamepad.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace host {
@@ -89,6 +90,20 @@ void Gamepads::remove(SDL_JoystickID id) {
     if (it == open_.end()) return;
     SDL_GameControllerClose(it->controller);
     open_.erase(it);
+}
+
+bool Gamepads::wait_event(SDL_Event& event, int ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (started_) SDL_GameControllerUpdate();
+        const bool polled = !open_.empty();
+        if (SDL_WaitEventTimeout(&event, polled ? std::min(ms, POLL_MS) : ms) == 1) return true;
+        if (!polled) return false;
+        ms = static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count());
+        if (ms <= 0) return false;
+    }
 }
 
 }  // namespace host

@@ -32,6 +32,14 @@ class Gamepads {
     // mapping for); ignores every other. Call it from pump_input, after RunControl::at_tick.
     void handle(const SDL_Event& event);
 
+    // Waits up to `ms` for an event, as SDL_WaitEventTimeout does, but reads the controllers
+    // itself: before the wait and, while one is connected, every POLL_MS of it. With
+    // SDL_HINT_AUTO_UPDATE_JOYSTICKS off, as the window runs, SDL's own wait then sleeps until an
+    // event or the time is up; with it on, SDL polls every millisecond while a controller is
+    // connected. Whether an event came.
+    static constexpr int POLL_MS = 5;
+    bool wait_event(SDL_Event& event, int ms);
+
     // The window lost the focus and RunControl::release_all let go of every key.
     void forget_held() { keys_.forget_held(); }
 

@@ -113,6 +113,9 @@ class WindowHost : public pc::HostPort {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        // The window reads the controllers itself (Gamepads::wait_event), so that a connected one
+        // does not make SDL's waits poll every millisecond.
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         gamepads_.start();
         notice("F1 shows the keys", FIRST_NOTICE);
         update_title();
@@ -133,7 +136,9 @@ class WindowHost : public pc::HostPort {
         control_.at_tick(tick);
         if (replay_ != nullptr) replay_at_tick(tick);
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
-        quiet_.at_tick(pc::now_cycles(), pc::video_generation(), sounds(pc::speaker_state()));
+        // A watched recording keeps its own pace: it never runs ahead quietly.
+        if (replay_ == nullptr)
+            quiet_.at_tick(pc::now_cycles(), pc::video_generation(), sounds(pc::speaker_state()));
         // The emulation runs a frame's ticks at a time: ask the system for events once a burst
         // (or at once when an event ended the wait), not at every tick of it. A wait that timed
         // out has just asked.
@@ -144,6 +149,7 @@ class WindowHost : public pc::HostPort {
             woken_by_event_ = false;
             handle(waking_event_);
         }
+        SDL_GameControllerUpdate();
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
     }
@@ -210,7 +216,7 @@ class WindowHost : public pc::HostPort {
     // again.
     void wait_for_event(int ms) {
         if (stats_ != nullptr) stats_->slept();
-        if (SDL_WaitEventTimeout(&waking_event_, ms) == 1)
+        if (gamepads_.wait_event(waking_event_, ms))
             woken_by_event_ = true;
         else
             last_pump_ = Pacer::Clock::now();
@@ -515,7 +521,7 @@ class WindowHost : public pc::HostPort {
                    (!replay_->at_end(replay_tick_) && (!replay_->paused() || step_until_ != 0));
         };
         while (!done()) {
-            if (SDL_WaitEventTimeout(&event, 250) == 0) {
+            if (!gamepads_.wait_event(event, 250)) {
                 update_title();
                 update_pointer();
                 continue;
@@ -595,7 +601,7 @@ class WindowHost : public pc::HostPort {
         if (why == HostHold::keys_shown) draw_keys();
         SDL_Event event;
         while (hold_ != HostHold::none) {
-            if (SDL_WaitEventTimeout(&event, 250) == 0) {
+            if (!gamepads_.wait_event(event, 250)) {
                 update_title();
                 update_pointer();
                 continue;
