@@ -29,10 +29,6 @@ double blackman(double t) {
 constexpr double FOLLOW_SECONDS = 2.0;
 constexpr double MAX_RATE_CHANGE = 0.005;
 constexpr double RESYNC_SECONDS = 0.05;
-// Beyond a block, how far behind emulated time the samples stay: a real-time host runs the
-// emulation a frame ahead and wakes at each frame's time, so only its lateness at a wake-up can
-// leave a block's changes unknown when the block is rendered.
-constexpr double MARGIN_SECONDS = 0.0025;
 
 }  // namespace
 
@@ -167,9 +163,9 @@ void SpeakerQueue::set_volume(int percent) {
     volume_percent_.store(percent, std::memory_order_relaxed);
 }
 
-SpeakerQueue::SpeakerQueue(int sample_rate_hz, int block_samples)
+SpeakerQueue::SpeakerQueue(int sample_rate_hz, int block_samples, double margin_seconds)
     : renderer_(sample_rate_hz),
-      delay_cycles_((static_cast<double>(block_samples) / sample_rate_hz + MARGIN_SECONDS) *
+      delay_cycles_((static_cast<double>(block_samples) / sample_rate_hz + margin_seconds) *
                     pc::PIT_INPUT_HZ) {}
 
 void SpeakerQueue::speaker_changed(uint64_t cycles, pc::SpeakerState state) {

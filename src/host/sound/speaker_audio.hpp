@@ -83,7 +83,15 @@ class SpeakerRenderer {
 // emulated time has come. The audio thread only reads the queue and renders.
 class SpeakerQueue : public pc::SpeakerSink {
   public:
-    explicit SpeakerQueue(int sample_rate_hz, int block_samples);
+    // Beyond a block, how far behind emulated time the samples stay, so that a host's late
+    // wake-up does not leave a block's changes unknown when it is rendered. A host that runs the
+    // emulation up to now only as it feeds the samples needs room for its own irregular feeds.
+    static constexpr double DEFAULT_MARGIN_SECONDS = 0.006;
+    // A real-time host that runs the emulation a frame ahead and wakes at each frame's time: only
+    // its lateness at a wake-up can leave a block's changes unknown.
+    static constexpr double FRAME_AHEAD_MARGIN_SECONDS = 0.0025;
+    explicit SpeakerQueue(int sample_rate_hz, int block_samples,
+                          double margin_seconds = DEFAULT_MARGIN_SECONDS);
     void speaker_changed(uint64_t cycles, pc::SpeakerState state) override;  // emulation
     void publish_time(uint64_t cycles);                                      // emulation
     void fill(std::span<int16_t> out);                                       // audio thread

@@ -70,7 +70,8 @@ class Audio {
             report(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
             return;
         }
-        queue_ = std::make_unique<SpeakerQueue>(have.freq, have.samples);
+        queue_ = std::make_unique<SpeakerQueue>(have.freq, have.samples,
+                                                SpeakerQueue::FRAME_AHEAD_MARGIN_SECONDS);
         SDL_PauseAudioDevice(device_, 0);
     }
     void close() {
