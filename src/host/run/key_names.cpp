@@ -1,5 +1,6 @@
 #include "host/run/key_names.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -41,16 +42,6 @@ constexpr std::array<uint8_t, 26> LETTER_SCANS{
 // The digit row: 1..9 are 0x02..0x0A, 0 is 0x0B.
 constexpr uint8_t digit_scan(char digit) {
     return digit == '0' ? 0x0B : static_cast<uint8_t>(0x01 + (digit - '0'));
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 // USB HID keyboard-page usages and the PC key each one is.
@@ -221,6 +212,13 @@ std::optional<pc::PcKey> pc_key_for_usb_usage(int usage) {
         if (k.usage == usage) return k.key;
     }
     return std::nullopt;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace host

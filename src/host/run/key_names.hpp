@@ -13,6 +13,10 @@ constexpr pc::PcKey PC_LEFT_CTRL{0x1D, false};
 constexpr pc::PcKey PC_LEFT_SHIFT{0x2A, false};
 constexpr pc::PcKey PC_SCROLL_LOCK{0x46, false};
 
+// Two names alike but for the case of their letters: how every name a player writes (a script's
+// keys, the settings' keys and controls) is matched.
+bool same_name(std::string_view a, std::string_view b);
+
 // A script's key name (letters, digits, Enter, Esc, Space, Backspace, Left, Right, Up, Down,
 // KP4, KP6, KP8, KP2, ScrollLock, Ctrl, Shift, Alt, Tab), matched without regard to case; or
 // any key by its make code in hex, "Scan:XX", with the 0xE0 prefix "Scan:E0:XX".

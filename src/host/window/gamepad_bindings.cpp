@@ -1,7 +1,6 @@
 #include "host/window/gamepad_bindings.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "host/run/key_names.hpp"
 
@@ -22,13 +21,6 @@ constexpr std::array<std::string_view, PAD_AXIS_COUNT> AXIS_NAMES{
 constexpr std::string_view LEVEL_STEP = "LevelStep";
 constexpr std::string_view NOTHING = "None";
 constexpr int HIGHEST_LEVEL = 5;
-
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string every_control_name() {
     std::string names;
