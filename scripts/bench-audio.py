@@ -9,7 +9,6 @@ monitor. Then plays each binary's demo game for SECONDS and counts the underruns
 Writes "stats NAME VALUE" lines to OUT/audio-N.txt, N the binary's place.
 """
 import array
-import ctypes
 import os
 import shutil
 import statistics
@@ -18,6 +17,8 @@ import sys
 import tempfile
 import threading
 import time
+
+from xkeys import XKeys
 
 RATE = 48000
 LOUD = 1000  # a sample above this is the tune, not silence
@@ -84,35 +85,14 @@ class Keys:
     """XTest key presses into the window under the screen's centre."""
 
     def __init__(self):
-        self.x11 = x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        self.xtst = xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
-        x11.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
-                                              ctypes.c_int, ctypes.c_ulong]
-        self.display = x11.XOpenDisplay(None)
-        if not self.display:
-            sys.exit("bench-audio: cannot open the display")
-        screen = x11.XDefaultScreen(self.display)
-        # Without a window manager the keyboard follows the pointer: put it over the window.
-        xtst.XTestFakeMotionEvent(self.display, -1, x11.XDisplayWidth(self.display, screen) // 2,
-                                  x11.XDisplayHeight(self.display, screen) // 2, 0)
-        x11.XFlush(self.display)
+        self.x = XKeys("bench-audio")
 
     def tap(self, keysym):
-        code = self.x11.XKeysymToKeycode(self.display, keysym)
-        self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
-        self.x11.XFlush(self.display)
+        code = self.x.code(keysym)
+        self.x.key(code, True)
         pressed = time.monotonic()
         time.sleep(0.1)
-        self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
-        self.x11.XFlush(self.display)
+        self.x.key(code, False)
         return pressed
 
 

@@ -1,0 +1,59 @@
+"""The X server's keyboard through the XTest extension, as a player's: what scripts/bench-keys.py,
+scripts/window-keys.py and scripts/bench-audio.py press keys with. Not run on its own."""
+import ctypes
+import sys
+
+
+class XKeys:
+    """The display in DISPLAY, with the pointer put over the screen's centre: without a window
+    manager the keyboard follows the pointer, and the window under test is centred."""
+
+    def __init__(self, who):
+        self.x11 = x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.xtst = xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        x11.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_int)]
+        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                           ctypes.c_ulong]
+        xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                              ctypes.c_int, ctypes.c_ulong]
+        self.who = who
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            sys.exit(f"{who}: cannot open the display")
+        screen = x11.XDefaultScreen(self.display)
+        xtst.XTestFakeMotionEvent(self.display, -1, x11.XDisplayWidth(self.display, screen) // 2,
+                                  x11.XDisplayHeight(self.display, screen) // 2, 0)
+        x11.XFlush(self.display)
+
+    def code(self, key):
+        """The keycode of a keysym, given as its number or its X name (F1, space, Right)."""
+        keysym = self.x11.XStringToKeysym(key.encode()) if isinstance(key, str) else key
+        if keysym == 0:
+            sys.exit(f"{self.who}: no key named {key}")
+        return self.x11.XKeysymToKeycode(self.display, keysym)
+
+    def key(self, code, down):
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+        self.x11.XFlush(self.display)
+
+    def focus(self):
+        """The window that has the keyboard focus."""
+        window, revert = ctypes.c_ulong(0), ctypes.c_int(0)
+        self.x11.XGetInputFocus(self.display, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
+
+    def set_focus(self, window):
+        """Gives the keyboard focus to `window`; 0 for no window at all."""
+        self.x11.XSetInputFocus(self.display, window, 1, 0)
+        self.x11.XFlush(self.display)
