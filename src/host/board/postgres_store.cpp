@@ -98,9 +98,13 @@ class PostgresStore : public Store {
             PQfinish(conn_);
             throw StoreError("cannot connect to the database: " + message);
         }
+        run("SET client_min_messages = warning");  // not a notice for each table already there
         run(SCHEMA_LOCK);
         try {
-            run(SCHEMA);
+            // Several statements at once go through the simple protocol, without parameters.
+            Result schema{PQexec(conn_, SCHEMA)};
+            if (PQresultStatus(schema.get()) != PGRES_COMMAND_OK)
+                throw StoreError(std::string("postgresql: ") + PQerrorMessage(conn_));
         } catch (...) {
             run(SCHEMA_UNLOCK);
             throw;

@@ -95,6 +95,7 @@ nlohmann::json game_json(const GameRow& row) {
         {"reason", or_null(row.status == "refused", row.reason)},
         {"claimed_score", or_null(row.claimed_points.has_value(), row.claimed_points.value_or(0))},
         {"ticks", row.ticks},
+        {"attempts", row.attempts},
         {"submitted_ms", row.submitted_ms},
         {"verified_ms", or_null(row.verified_ms.has_value(), row.verified_ms.value_or(0))}};
 }
