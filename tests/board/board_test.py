@@ -175,6 +175,12 @@ class BoardTest(unittest.TestCase):
         cls.played = cls.record("highscore.txt", 12000)
         cls.played_long = cls.record("highscore.txt", 4500000)
         cls.demo = cls.record("demo.txt", 72000)
+        # What the long re-play costs on this machine and build, so that the limits the tests
+        # set are a fixed multiple of it, never a figure of one machine.
+        start = time.monotonic()
+        subprocess.run([ARGS.board, "check"], input=cls.played_long, check=True,
+                       stdout=subprocess.DEVNULL, timeout=WAIT_S)
+        cls.long_replay_s = time.monotonic() - start
         # The shared server: the client's address from X-Forwarded-For, so that each case
         # speaks from an address of its own.
         cls.board = Board(cls.new_db(), "--trust-proxy", "--per-minute", "5", "--workers", "4",
@@ -306,6 +312,8 @@ class BoardTest(unittest.TestCase):
     def test_a_job_whose_worker_was_killed_is_finished_by_another(self):
         db = self.new_db()
         queue = Board(db, "--workers", "0")
+        limit = f"{max(2.5, 5 * self.long_replay_s):.1f}"
+        lease = f"{float(limit) + 1:.1f}"
         try:
             # Caught holding the job: stopped while it re-plays, then killed. The re-play takes
             # well over half a second here, many times a look; should a worker finish first,
@@ -313,8 +321,8 @@ class BoardTest(unittest.TestCase):
             for attempt in range(5):
                 _, answer = queue.submit(self.played_long)
                 game_id = answer["id"]
-                worker = self.verifier(db, "--workers", "1", "--lease-seconds", "3",
-                                       "--verify-seconds", "2.5")
+                worker = self.verifier(db, "--workers", "1", "--lease-seconds", lease,
+                                       "--verify-seconds", limit)
                 wait_for("the worker to take the job",
                          lambda: queue.json("GET", f"/api/games/{game_id}")[1]["attempts"] == 1)
                 worker.send_signal(signal.SIGSTOP)
@@ -324,8 +332,8 @@ class BoardTest(unittest.TestCase):
                 if held:
                     break
             self.assertTrue(held, "no worker was caught holding its job")
-            other = self.verifier(db, "--until-empty", "--lease-seconds", "3",
-                                  "--verify-seconds", "2.5")
+            other = self.verifier(db, "--until-empty", "--lease-seconds", lease,
+                                  "--verify-seconds", limit)
             other.wait(timeout=WAIT_S)
             game = queue.settled(game_id)
             self.assertEqual((game["status"], game["score"], game["attempts"]),
@@ -353,6 +361,7 @@ class BoardTest(unittest.TestCase):
         try:
             _, slow = queue.submit(self.played_long)
             _, quick = queue.submit(self.played)
+            self.assertGreater(self.long_replay_s, 0.3, "the long recording re-plays too fast")
             worker = self.verifier(db, "--until-empty", "--verify-seconds", "0.1")
             worker.wait(timeout=WAIT_S)
             game = queue.settled(slow["id"])
@@ -362,7 +371,7 @@ class BoardTest(unittest.TestCase):
             # After an upgrade every entry is re-played again; with a generous limit the slow
             # one now counts, and the quick one stays as it was.
             out = subprocess.run([ARGS.board, "reverify", "--db", db, "--workers", "2",
-                                  "--verify-seconds", "60", "--lease-seconds", "61"],
+                                  "--verify-seconds", "600", "--lease-seconds", "601"],
                                  check=True, capture_output=True, text=True, timeout=WAIT_S)
             self.assertIn("re-played 2 games: 1 as before, 1 changed", out.stdout)
             self.assertEqual(queue.json("GET", f"/api/games/{slow['id']}")[1]["score"], 225)
