@@ -89,6 +89,12 @@ class Cluster:
             self.started = False
 
 
+def copy(recording, n):
+    """The recording with a comment of its own in front: the same game, sent as another
+    submission (the board takes a byte-for-byte copy once)."""
+    return f"# copy {n}\n".encode() + recording
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -181,6 +187,10 @@ class BoardTest(unittest.TestCase):
         subprocess.run([ARGS.board, "check"], input=cls.played_long, check=True,
                        stdout=subprocess.DEVNULL, timeout=WAIT_S)
         cls.long_replay_s = time.monotonic() - start
+        start = time.monotonic()
+        subprocess.run([ARGS.board, "check"], input=cls.played, check=True,
+                       stdout=subprocess.DEVNULL, timeout=WAIT_S)
+        cls.short_replay_s = time.monotonic() - start
         # The shared server: the client's address from X-Forwarded-For, so that each case
         # speaks from an address of its own.
         cls.board = Board(cls.new_db(), "--trust-proxy", "--per-minute", "5", "--workers", "4",
@@ -267,17 +277,30 @@ class BoardTest(unittest.TestCase):
                 self.assertIn(says, game["reason"])
                 self.assertIsNone(game["score"])
         # The edited game, claiming nothing, counts with what it re-plays to.
-        _, answer = self.board.submit(no_fire, address="10.2.1.1")
+        _, answer = self.board.submit(copy(no_fire, "unclaimed"), address="10.2.1.1")
         game = self.board.settled(answer["id"])
         self.assertEqual(game["status"], "verified")
         self.assertLess(game["score"], 225)
 
     def test_a_flood_from_one_address_is_refused(self):
-        answers = [self.board.submit(self.played, address="10.3.0.1") for _ in range(7)]
+        answers = [self.board.submit(copy(self.played, f"flood {n}"), address="10.3.0.1")
+                   for n in range(7)]
         self.assertEqual([s for s, _ in answers], [202] * 5 + [429] * 2)
         self.assertIn("in the last minute", answers[-1][1]["error"])
         # Another address is not held back by it.
-        self.assertEqual(self.board.submit(self.played, address="10.3.0.2")[0], 202)
+        self.assertEqual(self.board.submit(copy(self.played, "flood 7"), address="10.3.0.2")[0],
+                         202)
+
+    def test_a_copy_sent_again_is_the_first_one(self):
+        first = self.board.submit(copy(self.played, "again"), address="10.5.0.1")
+        again = self.board.submit(copy(self.played, "again"), address="10.5.0.2")
+        self.assertEqual(first[0], 202)
+        self.assertEqual(again[0], 409, again)
+        self.assertEqual(again[1]["id"], first[1]["id"])
+        self.assertIn(f"as game {first[1]['id']}", again[1]["error"])
+        # Another game of the same recording is another submission.
+        other = self.board.submit(copy(self.played, "again"), "?game=1", address="10.5.0.3")
+        self.assertEqual(other[0], 202, other)
 
     def test_a_hundred_at_once_lose_nothing(self):
         # Each from an address of its own; every other one claims its score, the rest claim
@@ -285,7 +308,8 @@ class BoardTest(unittest.TestCase):
         def submit(n):
             body = self.demo if n % 10 == 9 else self.played
             query = "?score=225" if n % 2 == 0 and n % 10 != 9 else ""
-            return n, self.board.submit(body, query, address=f"10.4.{n // 100}.{n % 100}")
+            return n, self.board.submit(copy(body, f"hundred {n}"), query,
+                                        address=f"10.4.{n // 100}.{n % 100}")
 
         with concurrent.futures.ThreadPoolExecutor(max_workers=100) as pool:
             results = list(pool.map(submit, range(100)))
@@ -319,7 +343,7 @@ class BoardTest(unittest.TestCase):
             # well over half a second here, many times a look; should a worker finish first,
             # another is tried with a new job, a few times.
             for attempt in range(5):
-                _, answer = queue.submit(self.played_long)
+                _, answer = queue.submit(copy(self.played_long, attempt))
                 game_id = answer["id"]
                 worker = self.verifier(db, "--workers", "1", "--lease-seconds", lease,
                                        "--verify-seconds", limit)
@@ -344,7 +368,7 @@ class BoardTest(unittest.TestCase):
     def test_a_restart_keeps_the_queued_jobs(self):
         db = self.new_db()
         first = Board(db, "--workers", "0")
-        ids = [first.submit(self.played)[1]["id"] for _ in range(3)]
+        ids = [first.submit(copy(self.played, n))[1]["id"] for n in range(3)]
         self.assertEqual({first.json("GET", f"/api/games/{i}")[1]["status"] for i in ids},
                          {"queued"})
         first.stop()
@@ -361,12 +385,15 @@ class BoardTest(unittest.TestCase):
         try:
             _, slow = queue.submit(self.played_long)
             _, quick = queue.submit(self.played)
-            self.assertGreater(self.long_replay_s, 0.3, "the long recording re-plays too fast")
-            worker = self.verifier(db, "--until-empty", "--verify-seconds", "0.1")
+            # A limit far from both re-plays' costs: many times the short one's, a fraction of
+            # the long one's.
+            limit = max(0.1, 10 * self.short_replay_s)
+            self.assertLess(limit, self.long_replay_s / 3, "the re-plays cost too alike here")
+            worker = self.verifier(db, "--until-empty", "--verify-seconds", f"{limit:.2f}")
             worker.wait(timeout=WAIT_S)
             game = queue.settled(slow["id"])
             self.assertEqual(game["status"], "refused")
-            self.assertIn("longer than the 0.1 s", game["reason"])
+            self.assertIn(f"longer than the {float(f'{limit:.2f}'):g} s", game["reason"])
             self.assertEqual(queue.settled(quick["id"])["status"], "verified")
             # After an upgrade every entry is re-played again; with a generous limit the slow
             # one now counts, and the quick one stays as it was.

@@ -24,13 +24,15 @@ CREATE TABLE IF NOT EXISTS games (
   course TEXT NOT NULL,
   ticks BIGINT NOT NULL,
   lease_until_ms BIGINT,
-  attempts INTEGER NOT NULL DEFAULT 0);
+  attempts INTEGER NOT NULL DEFAULT 0,
+  copy_key TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS recordings (
   game_id BIGINT PRIMARY KEY REFERENCES games(id),
   body TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS games_board ON games (status, level, score_points DESC, id);
 CREATE INDEX IF NOT EXISTS games_queue ON games (status, id);
 CREATE INDEX IF NOT EXISTS games_address ON games (address, submitted_ms);
+CREATE INDEX IF NOT EXISTS games_copy ON games (copy_key);
 )";
 
 // Any key for the lock that keeps two processes from creating the tables at once.
@@ -113,7 +115,7 @@ class PostgresStore : public Store {
     }
     ~PostgresStore() override { PQfinish(conn_); }
 
-    std::optional<int64_t> add_game(const NewGame& game, int per_minute) override {
+    Added add_game(const NewGame& game, int per_minute) override {
         run("BEGIN");
         try {
             // One address's submissions are counted and inserted under its own lock, so that
@@ -124,20 +126,29 @@ class PostgresStore : public Store {
                     {game.address, std::to_string(game.submitted_ms - 60000)});
             if (count.integer(0, 0) >= per_minute) {
                 run("ROLLBACK");
-                return std::nullopt;
+                return {Added::too_many};
+            }
+            // The copy key is checked under the address's lock, so a copy resent at once from
+            // the same address is caught; one from elsewhere at the same instant may slip by.
+            Result copy = run("SELECT id FROM games WHERE copy_key = $1 AND status <> 'refused'",
+                              {game.copy_key});
+            if (copy.rows() > 0) {
+                run("ROLLBACK");
+                return {Added::copy, copy.integer(0, 0)};
             }
             Param claimed;
             if (game.claimed_points) claimed = std::to_string(*game.claimed_points);
             Result inserted = run(
-                "INSERT INTO games (game, claimed_points, address, submitted_ms, course, ticks) "
-                "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+                "INSERT INTO games (game, claimed_points, address, submitted_ms, course, ticks, "
+                "copy_key) VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
                 {std::to_string(game.game), claimed, game.address,
-                 std::to_string(game.submitted_ms), game.course, std::to_string(game.ticks)});
+                 std::to_string(game.submitted_ms), game.course, std::to_string(game.ticks),
+                 game.copy_key});
             const int64_t id = inserted.integer(0, 0);
             run("INSERT INTO recordings (game_id, body) VALUES ($1, $2)",
                 {std::to_string(id), game.recording});
             run("COMMIT");
-            return id;
+            return {Added::queued, id};
         } catch (...) {
             PQclear(PQexec(conn_, "ROLLBACK"));
             throw;

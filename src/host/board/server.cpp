@@ -174,10 +174,16 @@ int serve(const ServeSettings& settings, std::atomic<bool>& stop) {
         row.submitted_ms = now_ms();
         row.course = taken.intake->course;
         row.ticks = taken.intake->stop_tick;
+        row.copy_key = copy_key(req.body, row.game);
         auto store = pool.take();
-        std::optional<int64_t> id =
-            store->add_game(row, settings.worker.limits.submissions_per_minute);
-        if (!id) {
+        const Added added = store->add_game(row, settings.worker.limits.submissions_per_minute);
+        if (added.kind == Added::copy) {
+            return answer(res, 409,
+                          {{"error", "this recording's game was sent already, as game " +
+                                         std::to_string(added.id)},
+                           {"id", added.id}});
+        }
+        if (added.kind == Added::too_many) {
             res.set_header("Retry-After", "60");
             return refuse(res, 429,
                           "this address sent " +
@@ -186,7 +192,7 @@ int serve(const ServeSettings& settings, std::atomic<bool>& stop) {
                               "in a minute");
         }
         wakeup.notify();
-        answer(res, 202, {{"id", *id}, {"status", "queued"}});
+        answer(res, 202, {{"id", added.id}, {"status", "queued"}});
     });
 
     server.Get(R"(/api/games/(\d{1,18}))",

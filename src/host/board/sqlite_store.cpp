@@ -24,13 +24,15 @@ CREATE TABLE IF NOT EXISTS games (
   course TEXT NOT NULL,
   ticks INTEGER NOT NULL,
   lease_until_ms INTEGER,
-  attempts INTEGER NOT NULL DEFAULT 0);
+  attempts INTEGER NOT NULL DEFAULT 0,
+  copy_key TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS recordings (
   game_id INTEGER PRIMARY KEY REFERENCES games(id),
   body TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS games_board ON games (status, level, score_points DESC, id);
 CREATE INDEX IF NOT EXISTS games_queue ON games (status, id);
 CREATE INDEX IF NOT EXISTS games_address ON games (address, submitted_ms);
+CREATE INDEX IF NOT EXISTS games_copy ON games (copy_key);
 )";
 
 constexpr const char* GAME_COLUMNS =
@@ -114,15 +116,18 @@ class SqliteStore : public Store {
     }
     ~SqliteStore() override { sqlite3_close(db_); }
 
-    std::optional<int64_t> add_game(const NewGame& game, int per_minute) override {
+    Added add_game(const NewGame& game, int per_minute) override {
         Transaction t(*this);
         Statement count(db_, "SELECT count(*) FROM games WHERE address = ? AND submitted_ms > ?");
         count.bind(1, game.address).bind(2, game.submitted_ms - 60000);
         count.step();
-        if (count.integer(0) >= per_minute) return std::nullopt;
+        if (count.integer(0) >= per_minute) return {Added::too_many};
+        Statement copy(db_, "SELECT id FROM games WHERE copy_key = ? AND status <> 'refused'");
+        copy.bind(1, game.copy_key);
+        if (copy.step()) return {Added::copy, copy.integer(0)};
         Statement insert(db_,
                          "INSERT INTO games (game, claimed_points, address, submitted_ms, course, "
-                         "ticks) VALUES (?, ?, ?, ?, ?, ?)");
+                         "ticks, copy_key) VALUES (?, ?, ?, ?, ?, ?, ?)");
         std::optional<int64_t> claimed;
         if (game.claimed_points) claimed = *game.claimed_points;
         insert.bind(1, int64_t{game.game})
@@ -130,14 +135,15 @@ class SqliteStore : public Store {
             .bind(3, game.address)
             .bind(4, game.submitted_ms)
             .bind(5, game.course)
-            .bind(6, static_cast<int64_t>(game.ticks));
+            .bind(6, static_cast<int64_t>(game.ticks))
+            .bind(7, game.copy_key);
         insert.step();
         const int64_t id = sqlite3_last_insert_rowid(db_);
         Statement body(db_, "INSERT INTO recordings (game_id, body) VALUES (?, ?)");
         body.bind(1, id).bind(2, game.recording);
         body.step();
         t.commit();
-        return id;
+        return {Added::queued, id};
     }
 
     std::optional<GameRow> game(int64_t id) override {

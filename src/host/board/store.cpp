@@ -1,6 +1,7 @@
 #include "host/board/store.hpp"
 
 #include <chrono>
+#include <cstdio>
 
 namespace host::board {
 
@@ -19,6 +20,16 @@ int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+std::string copy_key(std::string_view recording, int game) {
+    // FNV-1a, 64 bits: it only has to tell a resent copy; a copy made to differ by a byte is a
+    // new submission, and counts against its sender's rate like any other.
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char c : recording) hash = (hash ^ c) * 0x100000001b3u;
+    char text[40];
+    std::snprintf(text, sizeof text, "%016llx/%d", static_cast<unsigned long long>(hash), game);
+    return text;
 }
 
 }  // namespace host::board

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/board/submission.hpp"
@@ -25,6 +26,14 @@ struct NewGame {
     int64_t submitted_ms = 0;
     std::string course;
     uint64_t ticks = 0;
+    std::string copy_key;  // the same recording and game sent again has the same key
+};
+
+// What became of a submission: queued as `id`; refused for the address's rate; or the same
+// recording and game as `id`, which is queued or verified already.
+struct Added {
+    enum Kind { queued, too_many, copy } kind;
+    int64_t id = 0;
 };
 
 struct GameRow {
@@ -53,9 +62,10 @@ struct Job {
 class Store {
   public:
     virtual ~Store() = default;
-    // Queues a game unless `address` has sent `per_minute` in the minute before; the count and
-    // the insert are one transaction, so that parallel servers cannot both let one more through.
-    virtual std::optional<int64_t> add_game(const NewGame& game, int per_minute) = 0;
+    // Queues a game unless `address` has sent `per_minute` in the minute before, or the same
+    // copy key is queued or verified; the checks and the insert are one transaction, so that
+    // parallel servers cannot both let one more through.
+    virtual Added add_game(const NewGame& game, int per_minute) = 0;
     virtual std::optional<GameRow> game(int64_t id) = 0;
     virtual std::optional<std::string> recording(int64_t id) = 0;
     // Verified games at `level`, best first (earlier submissions first on a tie).
@@ -75,6 +85,10 @@ std::unique_ptr<Store> open_store(const std::string& url);
 std::unique_ptr<Store> open_sqlite_store(const std::string& path);
 std::unique_ptr<Store> open_postgres_store(const std::string& url);
 
-int64_t now_ms();  // wall time, for the rows and the leases
+int64_t now_ms();
+
+// The copy key of a recording sent for game `game`: a digest of its bytes and the game asked for.
+std::string copy_key(std::string_view recording,
+                     int game);  // wall time, for the rows and the leases
 
 }  // namespace host::board
