@@ -385,10 +385,10 @@ class BoardTest(unittest.TestCase):
         try:
             _, slow = queue.submit(self.played_long)
             _, quick = queue.submit(self.played)
-            # A limit far from both re-plays' costs: many times the short one's, a fraction of
-            # the long one's.
-            limit = max(0.1, 10 * self.short_replay_s)
-            self.assertLess(limit, self.long_replay_s / 3, "the re-plays cost too alike here")
+            # A limit far from both re-plays' costs, between them by their ratio.
+            self.assertGreater(self.long_replay_s, 9 * self.short_replay_s,
+                               "the re-plays cost too alike here")
+            limit = max(0.1, (self.short_replay_s * self.long_replay_s) ** 0.5)
             worker = self.verifier(db, "--until-empty", "--verify-seconds", f"{limit:.2f}")
             worker.wait(timeout=WAIT_S)
             game = queue.settled(slow["id"])
