@@ -76,6 +76,9 @@ class Cluster:
                  f"-p {self.port} -k {self.folder} -c listen_addresses=127.0.0.1 "
                  "-c fsync=off -c max_connections=300", "start")
 
+    def restart(self):
+        self.run("pg_ctl", "-D", self.data, "-m", "fast", "-w", "-t", str(WAIT_S), "restart")
+
     def database(self, name):
         self.run("createdb", "-h", "127.0.0.1", "-p", str(self.port), "-U", "board", name)
         return f"postgresql://board@127.0.0.1:{self.port}/{name}"
@@ -364,6 +367,17 @@ class BoardTest(unittest.TestCase):
                              ("verified", 225, 2), game)
         finally:
             queue.stop()
+
+    def test_the_database_restarted_under_the_board(self):
+        if not self.cluster:
+            self.skipTest("a PostgreSQL server restart")
+        _, before = self.board.submit(copy(self.played, "before restart"), address="10.6.0.1")
+        self.assertEqual(self.board.settled(before["id"])["status"], "verified")
+        self.cluster.restart()
+        # The pooled connections and the workers' own are made again as they are next used.
+        status, after = self.board.submit(copy(self.played, "after restart"), address="10.6.0.1")
+        self.assertEqual(status, 202, after)
+        self.assertEqual(self.board.settled(after["id"])["status"], "verified")
 
     def test_a_restart_keeps_the_queued_jobs(self):
         db = self.new_db()

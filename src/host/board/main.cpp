@@ -161,9 +161,11 @@ int main(int argc, char** argv) {
 
     CLI::App* check_command = app.add_subcommand("check", "");  // the re-play's child
     check_command->group("");
+    long cpu_seconds = 0;
+    check_command->add_option("--cpu-seconds", cpu_seconds)->check(CLI::Range(0L, 100000L));
 
     CLI11_PARSE(app, argc, argv);
-    if (check_command->parsed()) return run_check();
+    if (check_command->parsed()) return run_check(cpu_seconds);
 
     if (lease_seconds <= limits.verify_seconds) {
         std::fprintf(stderr,

@@ -3,6 +3,9 @@
 // SELECT ... FOR UPDATE SKIP LOCKED, so workers never wait on each other's jobs.
 #include <libpq-fe.h>
 
+#include <optional>
+#include <utility>
+
 #include "host/board/store.hpp"
 
 namespace host::board {
@@ -48,6 +51,10 @@ class Result {
     explicit Result(PGresult* result) : result_(result) {}
     ~Result() { PQclear(result_); }
     Result(Result&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
+    Result& operator=(Result&& other) noexcept {
+        std::swap(result_, other.result_);
+        return *this;
+    }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     PGresult* get() const { return result_; }
@@ -226,13 +233,27 @@ class PostgresStore : public Store {
 
   private:
     Result run(const std::string& sql, const std::vector<Param>& params = {}) {
+        // A connection the server dropped (a restart, a failover) is made again, so that a
+        // long-lived worker or pooled connection recovers by itself. Only a statement outside a
+        // transaction is sent again: inside one, the transaction is lost and the caller fails.
+        if (PQstatus(conn_) == CONNECTION_BAD) PQreset(conn_);
+        const bool alone = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+        std::optional<Result> result = execute(sql, params);
+        if (!result && alone && PQstatus(conn_) == CONNECTION_BAD) {
+            PQreset(conn_);
+            result = execute(sql, params);
+        }
+        if (!result) throw StoreError(std::string("postgresql: ") + PQerrorMessage(conn_));
+        return std::move(*result);
+    }
+
+    std::optional<Result> execute(const std::string& sql, const std::vector<Param>& params) {
         std::vector<const char*> values;
         for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
         Result result{PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                    values.data(), nullptr, nullptr, 0)};
         const ExecStatusType status = PQresultStatus(result.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            throw StoreError(std::string("postgresql: ") + PQerrorMessage(conn_));
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return std::nullopt;
         return result;
     }
 

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,7 +79,10 @@ ReplayOutcome replay_in_child(const std::string& board_program, const std::strin
     posix_spawn_file_actions_adddup2(&actions, out.write, 1);
     std::string program = board_program;
     std::string verb = "check";
-    char* argv[] = {program.data(), verb.data(), nullptr};
+    // The child's own backstop, should its parent die before it can kill it: processor time.
+    std::string cpu_option = "--cpu-seconds";
+    std::string cpu_seconds = std::to_string(static_cast<long>(limit_seconds) + 1);
+    char* argv[] = {program.data(), verb.data(), cpu_option.data(), cpu_seconds.data(), nullptr};
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -146,7 +151,13 @@ ReplayOutcome replay_in_child(const std::string& board_program, const std::strin
     }
 }
 
-int run_check() {
+int run_check(long cpu_seconds) {
+    // A re-play nobody waits for any more is stopped: with its parent, and at its processor time.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (cpu_seconds > 0) {
+        const rlimit limit{static_cast<rlim_t>(cpu_seconds), static_cast<rlim_t>(cpu_seconds)};
+        ::setrlimit(RLIMIT_CPU, &limit);
+    }
     std::string body{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     // The server took it in already; the limits that matter here are the tick limit, which it
     // checked, and the time limit, which it keeps.

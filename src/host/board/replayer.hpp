@@ -21,8 +21,9 @@ ReplayOutcome replay_in_child(const std::string& board_program, const std::strin
                               double limit_seconds);
 
 // `formation-board check`, the child's side: reads a recording from standard input, re-plays it
-// and prints the games as `formation --verify --json` does. Returns the exit status.
-int run_check();
+// and prints the games as `formation --verify --json` does, within `cpu_seconds` of processor
+// time (0: no limit). Returns the exit status.
+int run_check(long cpu_seconds);
 
 // The path of this running program, for its children.
 std::string own_program();

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -25,16 +26,19 @@ class StorePool {
     class Lease {
       public:
         Lease(StorePool& pool, std::unique_ptr<Store> store)
-            : pool_(pool), store_(std::move(store)) {}
+            : pool_(pool), store_(std::move(store)), exceptions_(std::uncaught_exceptions()) {}
+        // A connection left by an error may be in any state: it is closed, not kept.
         ~Lease() {
-            if (store_) pool_.give_back(std::move(store_));
+            if (store_ && std::uncaught_exceptions() == exceptions_)
+                pool_.give_back(std::move(store_));
         }
+        Lease(Lease&&) = default;
         Store* operator->() { return store_.get(); }
-        void discard() { store_.reset(); }  // after an error: the connection may be broken
 
       private:
         StorePool& pool_;
         std::unique_ptr<Store> store_;
+        int exceptions_;
     };
     Lease take() {
         {
