@@ -71,10 +71,19 @@ class Cluster:
     def start(self):
         self.run("initdb", "-D", self.data, "-U", "board", "-A", "trust", "--no-sync")
         self.started = True
-        self.run("pg_ctl", "-D", self.data, "-l", os.path.join(self.folder, "log"), "-w",
-                 "-t", str(WAIT_S), "-o",
-                 f"-p {self.port} -k {self.folder} -c listen_addresses=127.0.0.1 "
-                 "-c fsync=off -c max_connections=300", "start")
+        # The free port may be taken by someone else before the server binds it: another try
+        # on another port.
+        for attempt in range(3):
+            try:
+                self.run("pg_ctl", "-D", self.data, "-l", os.path.join(self.folder, "log"), "-w",
+                         "-t", str(WAIT_S), "-o",
+                         f"-p {self.port} -k {self.folder} -c listen_addresses=127.0.0.1 "
+                         "-c fsync=off -c max_connections=300", "start")
+                return
+            except AssertionError:
+                if attempt == 2:
+                    raise
+                self.port = free_port()
 
     def restart(self):
         self.run("pg_ctl", "-D", self.data, "-m", "fast", "-w", "-t", str(WAIT_S), "restart")
