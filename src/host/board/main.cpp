@@ -190,6 +190,12 @@ int main(int argc, char** argv) {
     }
     if (reverify_command->parsed()) return reverify(db_url, worker, std::max(workers, 1));
 
+    try {
+        open_store(db_url);  // the tables, and one refusal now rather than one a worker
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "formation-board: %s\n", e.what());
+        return 1;
+    }
     std::vector<std::thread> threads;
     std::atomic<bool> failed{false};
     for (int w = 0; w < std::max(workers, 1); ++w) {
