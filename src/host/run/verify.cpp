@@ -90,6 +90,16 @@ std::string verify_report(const GameWatcher& watcher, uint64_t last_tick, bool j
     return text + line;
 }
 
+uint64_t watch_games(const RunPlan& plan, GameWatcher& watcher) {
+    RunControl control(plan);
+    VerifyHost host(control, watcher);
+    const uint16_t start_count =
+        plan.seed ? start_count_for_seed(*plan.seed) : pc::DEFAULT_START_COUNT;
+    boot_and_run(host, nullptr, start_count, BootExtras{plan.high_score});
+    watcher.finish(control.tick());
+    return control.tick();
+}
+
 int run_verify(const Options& options) {
     Options run = options;
     run.input_path = options.verify_path;
@@ -104,19 +114,15 @@ int run_verify(const Options& options) {
                " has no stop line, so it has no end: give --ticks N");
         return EXIT_BAD_USAGE;
     }
-    RunControl control(*plan);
     GameWatcher watcher;
-    VerifyHost host(control, watcher);
-    const uint16_t start_count =
-        plan->seed ? start_count_for_seed(*plan->seed) : pc::DEFAULT_START_COUNT;
+    uint64_t last_tick = 0;
     try {
-        boot_and_run(host, nullptr, start_count, BootExtras{plan->high_score});
+        last_tick = watch_games(*plan, watcher);
     } catch (const std::exception& e) {
         report(std::string("the machine stopped on an error: ") + e.what());
         return EXIT_OUTPUT_FAILED;
     }
-    watcher.finish(control.tick());
-    std::fputs(verify_report(watcher, control.tick(), options.json).c_str(), stdout);
+    std::fputs(verify_report(watcher, last_tick, options.json).c_str(), stdout);
     return EXIT_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include "game/frame/state_view.hpp"
 #include "host/options.hpp"
+#include "host/run/run_control.hpp"
 
 namespace host {
 
@@ -41,6 +42,10 @@ class GameWatcher {
 
 // The report: text, a line a game, or one JSON document.
 std::string verify_report(const GameWatcher& watcher, uint64_t last_tick, bool json);
+
+// Runs `plan` headless from power-on to its last tick with `watcher` following every game, and
+// finishes the watcher there. Returns the last tick; throws what the machine throws.
+uint64_t watch_games(const RunPlan& plan, GameWatcher& watcher);
 
 int run_verify(const Options& options);
 
