@@ -2,6 +2,7 @@
 // Where the 320 x 200 picture goes in a window, shown at 4:3, and a nearest-neighbour scaler
 // that draws it there.
 #include <cstdint>
+#include <optional>
 
 namespace host {
 
@@ -16,9 +17,9 @@ struct Rect {
 Rect picture_rect(int window_width, int window_height, int scale);
 
 // The picture in whole host pixels only: each pixel sx wide and each scan line sy high, the
-// factors whose shape comes closest to 4:3 (within 7 %, the largest such), centred with black
-// bars. A window too small for one host pixel a pixel gets picture_rect's.
-Rect integer_picture_rect(int window_width, int window_height);
+// largest factors whose shape is within 7 % of 4:3, centred with black bars. None where no such
+// factors fit (320 x 200 at 3 x 3 is 1.6 : 1, 20 % off): the window then scales sharp.
+std::optional<Rect> integer_picture_rect(int window_width, int window_height);
 
 // The window size to open: 960 x 720 unless a scale is given.
 struct Size {
