@@ -45,8 +45,7 @@ std::optional<Rect> integer_picture_rect(int window_width, int window_height) {
             // The larger picture wins; of two as large, the truer shape.
             const int64_t area = int64_t(width) * height;
             const int64_t best_area = best ? int64_t(best->width) * best->height : 0;
-            if (best && (area < best_area || (area == best_area && error >= best_error)))
-                continue;
+            if (best && (area < best_area || (area == best_area && error >= best_error))) continue;
             best = Rect{(window_width - width) / 2, (window_height - height) / 2, width, height};
             best_error = error;
         }

@@ -159,13 +159,13 @@ TEST(Scaler, IntegerModeUsesTheLargestWholeFactorsNearFourToThree) {
         std::optional<host::Rect> rect;
     };
     const Case cases[] = {
-        {960, 720, std::nullopt},             // 3 x 3 would be 1.6 : 1; nothing nearer fits
-        {1366, 768, std::nullopt},            // 4 x 3 or 3 x 3: as far off
+        {960, 720, std::nullopt},   // 3 x 3 would be 1.6 : 1; nothing nearer fits
+        {1366, 768, std::nullopt},  // 4 x 3 or 3 x 3: as far off
         {1920, 1080, host::Rect{320, 40, 1280, 1000}},  // 4 x 5
         {1280, 1024, host::Rect{0, 12, 1280, 1000}},    // 4 x 5
         {1600, 1200, host::Rect{0, 0, 1600, 1200}},     // 5 x 6: exactly 4:3
         {2560, 1440, host::Rect{320, 20, 1920, 1400}},  // 6 x 7, within 3 % of 4:3
-        {300, 150, std::nullopt},             // too small for whole pixels
+        {300, 150, std::nullopt},                       // too small for whole pixels
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::integer_picture_rect(c.window_width, c.window_height), c.rect)
