@@ -91,6 +91,16 @@ void Osd::replay(std::string text, uint64_t tick, uint64_t length_ticks, bool he
     ++generation_;
 }
 
+void Osd::replay_moved(std::string text, uint64_t tick, uint64_t length_ticks,
+                       Clock::time_point now) {
+    // Out of sight it waits for the next change to show.
+    if (light(replay_, now) == 0 || text == replay_.text) return;
+    replay_.text = std::move(text);
+    replay_fraction_ =
+        length_ticks == 0 ? 1.0 : std::min(1.0, static_cast<double>(tick) / length_ticks);
+    ++generation_;
+}
+
 void Osd::pause(std::string text) {
     if (text == pause_) return;
     pause_ = std::move(text);

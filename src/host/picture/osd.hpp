@@ -27,6 +27,10 @@ class Osd {
     // keeps it up (paused, at the end) until the next call.
     void replay(std::string text, uint64_t tick, uint64_t length_ticks, bool held,
                 Clock::time_point now);
+    // The position moved on (once a second as it plays): the words and bar change, the fade
+    // keeps its course.
+    void replay_moved(std::string text, uint64_t tick, uint64_t length_ticks,
+                      Clock::time_point now);
     // The pause's line in the middle of the picture while it lasts; "" when none.
     void pause(std::string text);
 

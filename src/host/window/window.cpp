@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "host/keep/paths.hpp"
 #include "host/keep/scores.hpp"
 #include "host/keep/settings.hpp"
+#include "host/picture/osd.hpp"
 #include "host/picture/palette.hpp"
 #include "host/picture/scaler.hpp"
 #include "host/picture/screen_watcher.hpp"
@@ -119,11 +121,14 @@ class WindowHost : public pc::HostPort {
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         gamepads_.start();
         notice("F1 shows the keys", FIRST_NOTICE);
+        say("F1 shows the keys");
         update_title();
         return true;
     }
 
     void set_audio(Audio* audio) { audio_device_ = audio; }
+    // A message for the player while the window runs: on the screen as well as on stderr.
+    void say(const std::string& message) { osd_.say(message, Pacer::Clock::now()); }
     // The key bindings in force, as the keys view lists them (none: the view lists the keys
     // alone).
     void set_bound_keys(std::vector<KeyLine> lines) { bound_keys_ = std::move(lines); }
@@ -153,6 +158,7 @@ class WindowHost : public pc::HostPort {
         SDL_GameControllerUpdate();
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
+        refresh_osd();
     }
 
     void present() override {
@@ -274,6 +280,10 @@ class WindowHost : public pc::HostPort {
             case SDL_MOUSEMOTION:
                 pointer_moved();
                 break;
+            case SDL_AUDIODEVICEREMOVED:
+                if (event.adevice.iscapture == 0)
+                    say("the sound device is gone: the game plays on silent");
+                break;
             default:
                 if (event.type == SDL_CONTROLLERBUTTONDOWN) skip_quiet_lead();
                 gamepads_.handle(event);  // the SDL_CONTROLLER* events
@@ -362,6 +372,7 @@ class WindowHost : public pc::HostPort {
         volume_ = std::clamp(volume_ + step, 0, 100);
         if (audio_ != nullptr) audio_->set_volume(volume_);
         report("volume " + std::to_string(volume_));
+        osd_.volume(volume_, Pacer::Clock::now());
     }
 
     void toggle_fullscreen() {
@@ -379,14 +390,17 @@ class WindowHost : public pc::HostPort {
         std::string path, error;
         // The emulated PC waits while the files are written, rather than catching up after.
         const Pacer::Clock::time_point began = Pacer::Clock::now();
-        const bool saved = save_screenshots(folder, shown.width, shown.height, options_.scaling,
-                                            monitor_for(pc::cga_mode_control()), path, error);
+        const bool saved =
+            save_screenshots(folder, shown.width, shown.height, scaler_.in_force(width, height),
+                             monitor_for(pc::cga_mode_control()), path, error);
         pacer_.hold(Pacer::Clock::now() - began);
         if (saved) {
             report("saved the screen as " + path);
             notice("saved " + std::filesystem::path(path).filename().string(), SAVED_NOTICE);
+            say("screenshot saved: " + std::filesystem::path(path).filename().string());
         } else {
             report(error);
+            say("no screenshot: " + error);
             notice("no screenshot: see the terminal", SAVED_NOTICE);
         }
         update_title();
@@ -406,10 +420,13 @@ class WindowHost : public pc::HostPort {
                                                         " (" + std::to_string(wanted.width) +
                                                         " x " + std::to_string(wanted.height) + ")"
                                                   : "the window (960 x 720)";
-            report(what + " does not fit the display's " + std::to_string(usable.w) + " x " +
-                   std::to_string(usable.h) + ": opening " + std::to_string(fit.size.width) +
-                   " x " + std::to_string(fit.size.height) +
-                   (fit.scale > 0 ? " (scale " + std::to_string(fit.scale) + ")" : ""));
+            const std::string message =
+                what + " does not fit the display's " + std::to_string(usable.w) + " x " +
+                std::to_string(usable.h) + ": opening " + std::to_string(fit.size.width) + " x " +
+                std::to_string(fit.size.height) +
+                (fit.scale > 0 ? " (scale " + std::to_string(fit.scale) + ")" : "");
+            report(message);
+            say(message);
         }
         scale_ = fit.scale;
         return fit.size;
@@ -452,6 +469,9 @@ class WindowHost : public pc::HostPort {
         if (tick / TITLE_TICKS != title_second_) {
             title_second_ = tick / TITLE_TICKS;
             update_title();
+            osd_.replay_moved(replay_text(tick, replay_->length(), replay_->speed(),
+                                          replay_->paused(), replay_->at_end(tick)),
+                              tick, replay_->length(), Pacer::Clock::now());
         }
     }
 
@@ -485,6 +505,7 @@ class WindowHost : public pc::HostPort {
                 break;
         }
         update_title();
+        show_replay(replay_->paused());
     }
 
     // A seek back powers the PC on again and runs from the start; one on runs from here. Either
@@ -516,15 +537,17 @@ class WindowHost : public pc::HostPort {
         const Pacer::Clock::time_point began = Pacer::Clock::now();
         if (audio_device_ != nullptr) audio_device_->pause(true);
         update_title();
+        show_replay(true);
         SDL_Event event;
         const auto done = [this] {
             return seeking_ ||
                    (!replay_->at_end(replay_tick_) && (!replay_->paused() || step_until_ != 0));
         };
         while (!done()) {
-            if (!gamepads_.wait_event(event, 250)) {
+            if (!gamepads_.wait_event(event, osd_wait_ms())) {
                 update_title();
                 update_pointer();
+                refresh_osd();
                 continue;
             }
             handle(event);
@@ -532,6 +555,7 @@ class WindowHost : public pc::HostPort {
         pacer_.hold(Pacer::Clock::now() - began);
         if (!seeking_) sound_for_speed();
         update_title();
+        show_replay(false);
     }
 
     static constexpr uint64_t TITLE_TICKS = 911;  // the position shown moves once a second
@@ -543,6 +567,44 @@ class WindowHost : public pc::HostPort {
     double replay_speed_ = 1.0;
     uint64_t speed_anchor_cycles_ = 0;
     uint64_t title_second_ = 0;
+
+    // ---- The on-screen display (host/picture/osd) -------------------------------------------
+    // The pause's words, the replay's position, and a redraw when the display changed or faded
+    // a step. Not over the keys view, which the end of its pause redraws.
+    void refresh_osd() {
+        std::string pause;
+        if (hold_ == HostHold::focus_lost)
+            pause = "paused, press a key";
+        else if (game::game_status().paused)
+            pause = "paused";
+        osd_.pause(std::move(pause));
+        if (hidden_ || window_ == nullptr || hold_ == HostHold::keys_shown) return;
+        if (osd_.due(Pacer::Clock::now())) draw(true);
+    }
+
+    // How long a held screen waits for an event: often enough for a fade's steps while the
+    // display shows.
+    int osd_wait_ms() const { return osd_.showing(Pacer::Clock::now()) ? 50 : 250; }
+
+    // The replay's position on the display, from now (`held`: until the next change).
+    void show_replay(bool held) {
+        if (replay_ == nullptr) return;
+        const bool at_end = replay_->at_end(replay_tick_);
+        osd_.replay(replay_text(replay_tick_, replay_->length(), replay_->speed(),
+                                replay_->paused(), at_end),
+                    replay_tick_, replay_->length(), held || at_end, Pacer::Clock::now());
+    }
+
+    // Integer scaling that keeps no near-4:3 shape at this size scales sharp: said once a size.
+    void say_if_integer_falls_back(int width, int height) {
+        if (options_.scaling != Scaling::integer ||
+            scaler_.in_force(width, height) == Scaling::integer)
+            return;
+        if (fallback_said_.width == width && fallback_said_.height == height) return;
+        fallback_said_ = {width, height};
+        say("integer scaling: no whole pixels near 4:3 at " + std::to_string(width) + " x " +
+            std::to_string(height) + ", scaling sharp");
+    }
 
     // ---- The title ------------------------------------------------------------------------
     static constexpr std::chrono::seconds FIRST_NOTICE{10};
@@ -600,11 +662,13 @@ class WindowHost : public pc::HostPort {
         if (audio_device_ != nullptr) audio_device_->pause(true);
         update_title();
         if (why == HostHold::keys_shown) draw_keys();
+        refresh_osd();
         SDL_Event event;
         while (hold_ != HostHold::none) {
-            if (!gamepads_.wait_event(event, 250)) {
+            if (!gamepads_.wait_event(event, osd_wait_ms())) {
                 update_title();
                 update_pointer();
+                refresh_osd();
                 continue;
             }
             switch (event.type) {
@@ -689,7 +753,7 @@ class WindowHost : public pc::HostPort {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return false;
         const bool direct = surface->format->BytesPerPixel == 4;
-        const bool all = update.whole || !direct;
+        const bool all_changed = update.whole || !direct;
 
         // The 320 x 200 picture in the window surface's own pixel format.
         SDL_PixelFormat* format = direct ? surface->format : xrgb_format();
@@ -701,6 +765,11 @@ class WindowHost : public pc::HostPort {
         screen_.map_update(mapped, picture_.data());
         uint32_t black = SDL_MapRGB(format, 0, 0, 0);
         Rect where = scaler_.place(surface->w, surface->h, scale_);
+        say_if_integer_falls_back(surface->w, surface->h);
+        // The display sits over the picture: while it shows (or has just gone), the whole picture
+        // is drawn again under it.
+        const Pacer::Clock::time_point now = Pacer::Clock::now();
+        const bool with_osd = osd_.showing(now) || osd_.due(now);
 
         if (!direct) {
             // An unusual display depth: scale into 32 bits, and let SDL convert.
@@ -710,6 +779,9 @@ class WindowHost : public pc::HostPort {
             scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
                          static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
                          where, black);
+            if (with_osd)
+                osd_.draw(static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
+                          where, SDL_MapRGB(format, 0xFF, 0xFF, 0xFF), black, now);
             SDL_BlitSurface(wide, nullptr, surface, nullptr);
             SDL_FreeSurface(wide);
             SDL_UpdateWindowSurface(window_);
@@ -718,6 +790,7 @@ class WindowHost : public pc::HostPort {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* pixels = static_cast<uint32_t*>(surface->pixels);
         rects_.clear();
+        const bool all = all_changed || with_osd;
         if (all) {
             scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels, surface->w,
                          surface->h, surface->pitch / 4, where, black);
@@ -730,6 +803,9 @@ class WindowHost : public pc::HostPort {
                 if (r.width > 0 && r.height > 0) rects_.push_back({r.x, r.y, r.width, r.height});
             }
         }
+        if (with_osd)
+            osd_.draw(pixels, surface->w, surface->h, surface->pitch / 4, where,
+                      SDL_MapRGB(format, 0xFF, 0xFF, 0xFF), black, now);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (all) {
             SDL_UpdateWindowSurface(window_);
@@ -777,6 +853,9 @@ class WindowHost : public pc::HostPort {
     bool woken_by_event_ = false;   // an event ended the last wait: waking_event_
     SDL_Event waking_event_{};
 
+    Osd osd_;
+    Size fallback_said_{0, 0};  // the size integer scaling last fell back at, said once
+
     ScreenWatcher screen_;
     std::vector<uint32_t> picture_;
     std::vector<SDL_Rect> rects_;
@@ -799,15 +878,16 @@ std::vector<KeyLine> bound_key_lines(const std::vector<KeyBinding>& bindings) {
 }
 
 // The window's scores file: --scores, else the XDG one; none with --no-scores.
-std::optional<ScoreKeeper> window_score_keeper(const Options& options) {
+std::optional<ScoreKeeper> window_score_keeper(const Options& options,
+                                               std::function<void(const std::string&)> say) {
     if (options.no_scores) return std::nullopt;
-    if (!options.scores_path.empty()) return ScoreKeeper(options.scores_path, report);
+    if (!options.scores_path.empty()) return ScoreKeeper(options.scores_path, say);
     std::optional<std::string> path = default_scores_path(process_environment());
     if (!path) {
         report("neither XDG_DATA_HOME nor HOME names a folder: the high score is not kept");
         return std::nullopt;
     }
-    return ScoreKeeper(*path, report, true);
+    return ScoreKeeper(*path, say, true);
 }
 
 }  // namespace
@@ -874,9 +954,15 @@ int run_window(const Options& options) {
             status = EXIT_OUTPUT_FAILED;
         } else {
             control.record_to(outputs.recorder());
+            if (audio.queue() == nullptr) window.say("no sound device: the game plays silent");
             // Watching a recording keeps no score of its own.
             std::optional<ScoreKeeper> keeper;
-            if (!replay) keeper = window_score_keeper(options);
+            // What the scores file says while the game runs shows on the screen too.
+            if (!replay)
+                keeper = window_score_keeper(options, [&window](const std::string& message) {
+                    report(message);
+                    window.say(message);
+                });
             const std::optional<KeptScore> kept =
                 outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
             if (keeper) control.keep_scores_with(&*keeper);
