@@ -32,6 +32,7 @@
 #include "host/run/replay.hpp"
 #include "host/run/runner.hpp"
 #include "host/sound/speaker_audio.hpp"
+#include "host/window/error_box.hpp"
 #include "host/window/gamepad.hpp"
 #include "host/window/keys_overlay.hpp"
 #include "host/window/run_stats.hpp"
@@ -921,7 +922,7 @@ int run_window(const Options& options) {
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        report(std::string(no_display) + " (" + SDL_GetError() + ")" + advice);
+        report_stop(std::string(no_display) + " (" + SDL_GetError() + ")" + advice);
         return EXIT_BAD_USAGE;
     }
     const std::string driver = SDL_GetCurrentVideoDriver();
@@ -947,10 +948,10 @@ int run_window(const Options& options) {
         const uint16_t start_count =
             plan->seed ? start_count_for_seed(*plan->seed) : wall_clock_start_count();
         if (!window.open(error)) {
-            report(error + ". To run without a window, use --headless (see --help).");
+            report_stop(error + ". To run without a window, use --headless (see --help).");
             status = EXIT_BAD_USAGE;
         } else if (!outputs.open(seed_for_start_count(start_count), error)) {
-            report(error);
+            report_stop(error);
             status = EXIT_OUTPUT_FAILED;
         } else {
             control.record_to(outputs.recorder());
@@ -973,7 +974,7 @@ int run_window(const Options& options) {
                     boot_and_run(window, outputs.sink(), start_count, BootExtras{kept});
                 }
             } catch (const std::exception& e) {
-                report(std::string("the machine stopped on an error: ") + e.what());
+                report_stop(std::string("the machine stopped on an error: ") + e.what());
                 status = EXIT_OUTPUT_FAILED;
             } catch (...) {
                 report("the machine stopped on an unknown error");
