@@ -58,6 +58,58 @@ class Picture:
                 chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
 
 
+def read_png(path):
+    """An 8-bit RGB PNG without interlace (what the program writes) as a Picture."""
+    data = open(path, "rb").read()
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or colour != 2:
+                raise SystemExit(f"{path}: not 8-bit RGB")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = previous[i]
+            c = previous[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        previous = line
+    pixels = [r[3 * x] << 16 | r[3 * x + 1] << 8 | r[3 * x + 2] for r in rows for x in range(width)]
+    return Picture(width, height, pixels)
+
+
+def scaled_nearest(picture, width, height, where):
+    """`picture` drawn as the window's nearest scaling draws it: at `where` (x, y, w, h) in a
+    black width x height window, window column x showing (x - where.x) * w0 // where.w."""
+    wx, wy, ww, wh = where
+    out = [0] * (width * height)
+    for y in range(wy, wy + wh):
+        sy = (y - wy) * picture.height // wh
+        for x in range(wx, wx + ww):
+            out[y * width + x] = picture.pixels[sy * picture.width + (x - wx) * picture.width // ww]
+    return Picture(width, height, out)
+
+
 class XDisplay:
     def __init__(self):
         self.x11 = x11 = ctypes.cdll.LoadLibrary("libX11.so.6")

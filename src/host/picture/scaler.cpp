@@ -69,6 +69,18 @@ WindowFit fit_window(int scale, int usable_width, int usable_height) {
     return {{std::max(largest.width, 1), std::max(largest.height, 1)}, 0};
 }
 
+WindowPlace place_window(int scale, Rect usable, Frame frame) {
+    const int frame_width = frame.left + frame.right;
+    const int frame_height = frame.top + frame.bottom;
+    const WindowFit fit = fit_window(scale, std::max(usable.width - frame_width, 1),
+                                     std::max(usable.height - frame_height, 1));
+    const int outer_width = fit.size.width + frame_width;
+    const int outer_height = fit.size.height + frame_height;
+    const int x = usable.x + std::max(0, (usable.width - outer_width) / 2) + frame.left;
+    const int y = usable.y + std::max(0, (usable.height - outer_height) / 2) + frame.top;
+    return {{x, y, fit.size.width, fit.size.height}, fit.scale};
+}
+
 void scale_picture(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,
                    int dest_height, int dest_pitch, Rect where, uint32_t border) {
     // Clip the picture's rectangle to the destination.

@@ -36,6 +36,21 @@ struct WindowFit {
 };
 WindowFit fit_window(int scale, int usable_width, int usable_height);
 
+// What the window manager draws around a window: its title bar and borders, in pixels.
+struct Frame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const Frame&) const = default;
+};
+
+// The window in a display's usable area with its frame counted: fit_window on the room the
+// frame leaves, and the inside placed (in screen coordinates) so that the frame is centred in
+// the area, never over its edges.
+struct WindowPlace {
+    Rect inside;
+    int scale;  // as WindowFit's
+};
+WindowPlace place_window(int scale, Rect usable, Frame frame);
+
 // Scales `source` (width x height pixels, row by row) into `dest` at `where`, nearest
 // neighbour, and fills the rest of the destination with `border`. `dest_pitch` counts pixels.
 void scale_picture(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,

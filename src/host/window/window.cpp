@@ -108,15 +108,16 @@ class WindowHost : public pc::HostPort {
 
     bool open(std::string& error) {
         scaler_.mode = options_.scaling;
-        const Size size = fitting_size();
+        const WindowPlace place = fitting_place(0, Frame{});
         Uint32 flags = SDL_WINDOW_RESIZABLE;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("formation", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   size.width, size.height, flags);
+        window_ = SDL_CreateWindow("formation", place.inside.x, place.inside.y, place.inside.width,
+                                   place.inside.height, flags);
         if (window_ == nullptr) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        say_if_not_fitting(options_.fullscreen ? place : fit_with_frame(place));
         // The window reads the controllers itself (Gamepads::wait_event), so that a connected one
         // does not make SDL's waits poll every millisecond.
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
@@ -223,6 +224,9 @@ class WindowHost : public pc::HostPort {
     // the system for events as it began, and nothing came since: the ticks after it need not ask
     // again.
     void wait_for_event(int ms) {
+        // The display's fades go on while the emulation waits.
+        refresh_osd();
+        if (osd_.showing(Pacer::Clock::now())) ms = std::min(ms, OSD_STEP_MS);
         if (stats_ != nullptr) stats_->slept();
         if (gamepads_.wait_event(waking_event_, ms))
             woken_by_event_ = true;
@@ -407,30 +411,68 @@ class WindowHost : public pc::HostPort {
         update_title();
     }
 
-    // The window's size: the one asked for, or the largest that fits the display's usable
-    // area (said once when a --scale did not fit).
-    Size fitting_size() {
-        scale_ = options_.scale;
+    // ---- The window's place: inside the display's usable area, its frame counted --------------
+    // The place in display `display`'s usable area with `frame` around it: the size asked for,
+    // or the largest that fits. Centred on the display where it does not say its area.
+    WindowPlace fitting_place(int display, Frame frame) {
         SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
-            return window_size_for_scale(scale_);
-        const WindowFit fit = fit_window(options_.scale, usable.w, usable.h);
-        if (fit.scale != options_.scale || (options_.scale == 0 && fit.size.width != 960)) {
-            const Size wanted = window_size_for_scale(options_.scale);
-            std::string what = options_.scale > 0 ? "--scale " + std::to_string(options_.scale) +
-                                                        " (" + std::to_string(wanted.width) +
-                                                        " x " + std::to_string(wanted.height) + ")"
-                                                  : "the window (960 x 720)";
-            const std::string message =
-                what + " does not fit the display's " + std::to_string(usable.w) + " x " +
-                std::to_string(usable.h) + ": opening " + std::to_string(fit.size.width) + " x " +
-                std::to_string(fit.size.height) +
-                (fit.scale > 0 ? " (scale " + std::to_string(fit.scale) + ")" : "");
-            report(message);
-            say(message);
+        if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+            const Size size = window_size_for_scale(options_.scale);
+            scale_ = options_.scale;
+            return {{static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                     static_cast<int>(SDL_WINDOWPOS_CENTERED), size.width, size.height},
+                    options_.scale};
         }
-        scale_ = fit.scale;
-        return fit.size;
+        usable_ = {usable.x, usable.y, usable.w, usable.h};
+        const WindowPlace place = place_window(options_.scale, usable_, frame);
+        scale_ = place.scale;
+        return place;
+    }
+
+    // The window manager frames a window once it is shown. Where the window with a usual frame
+    // would not fit, wait (a moment at most: without a window manager no frame comes) for the
+    // frame's size, then fit and place the window again with it counted.
+    WindowPlace fit_with_frame(const WindowPlace& first) {
+        constexpr Frame USUAL{48, 8, 8, 8};
+        if (usable_.width <= 0) return first;
+        const bool tight = first.inside.width + USUAL.left + USUAL.right > usable_.width ||
+                           first.inside.height + USUAL.top + USUAL.bottom > usable_.height;
+        Frame frame;
+        const Pacer::Clock::time_point until = Pacer::Clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            SDL_PumpEvents();
+            const bool known = SDL_GetWindowBordersSize(window_, &frame.top, &frame.left,
+                                                        &frame.bottom, &frame.right) == 0 &&
+                               !(frame == Frame{});
+            if (known) break;
+            if (!tight || Pacer::Clock::now() >= until) return first;
+            SDL_Delay(10);
+        }
+        const WindowPlace place = fitting_place(SDL_GetWindowDisplayIndex(window_), frame);
+        if (place.inside == first.inside) return first;
+        SDL_SetWindowSize(window_, place.inside.width, place.inside.height);
+        SDL_SetWindowPosition(window_, place.inside.x, place.inside.y);
+        return place;
+    }
+
+    // Said once, on the screen too, when the window is not what was asked for.
+    void say_if_not_fitting(const WindowPlace& place) {
+        if (usable_.width <= 0) return;
+        const int width = place.inside.width, height = place.inside.height;
+        const Size wanted = window_size_for_scale(options_.scale);
+        if (scale_ == options_.scale && (options_.scale > 0 || width == wanted.width)) return;
+        const std::string what = options_.scale > 0
+                                     ? "--scale " + std::to_string(options_.scale) + " (" +
+                                           std::to_string(wanted.width) + " x " +
+                                           std::to_string(wanted.height) + ")"
+                                     : "the window (960 x 720)";
+        const std::string message = what + " does not fit the display's " +
+                                    std::to_string(usable_.width) + " x " +
+                                    std::to_string(usable_.height) + " with its frame: opening " +
+                                    std::to_string(width) + " x " + std::to_string(height) +
+                                    (scale_ > 0 ? " (scale " + std::to_string(scale_) + ")" : "");
+        report(message);
+        say(message);
     }
 
     // ---- Watching a recording (--replay) ----------------------------------------------------
@@ -580,12 +622,14 @@ class WindowHost : public pc::HostPort {
             pause = "paused";
         osd_.pause(std::move(pause));
         if (hidden_ || window_ == nullptr || hold_ == HostHold::keys_shown) return;
+        if (replay_ != nullptr && replay_->seeking(replay_tick_)) return;
         if (osd_.due(Pacer::Clock::now())) draw(true);
     }
 
     // How long a held screen waits for an event: often enough for a fade's steps while the
     // display shows.
-    int osd_wait_ms() const { return osd_.showing(Pacer::Clock::now()) ? 50 : 250; }
+    static constexpr int OSD_STEP_MS = 50;  // under a step of the fade
+    int osd_wait_ms() const { return osd_.showing(Pacer::Clock::now()) ? OSD_STEP_MS : 250; }
 
     // The replay's position on the display, from now (`held`: until the next change).
     void show_replay(bool held) {
@@ -838,7 +882,8 @@ class WindowHost : public pc::HostPort {
     uint64_t presented_cycles_ = 0;  // emulated time at the last present
     bool pacing_started_ = false;
     PictureScaler scaler_;
-    int scale_ = 0;  // the --scale in force: the largest that fits the display
+    int scale_ = 0;            // the --scale in force: the largest that fits the display
+    Rect usable_{0, 0, 0, 0};  // the display's usable area, where it says
     Audio* audio_device_ = nullptr;
     HostHold hold_ = HostHold::none;
     bool had_focus_ = false;

@@ -228,4 +228,36 @@ TEST(Scaler, TheWindowFitsTheDisplay) {
     }
 }
 
+// The frame counts: a 1280 x 720 screen with a 20-pixel title bar has room for 932 x 699 (the
+// largest 4:3 inside, not 960 x 720 hanging 20 pixels off the bottom), and a panel's strip of
+// the screen is left alone.
+TEST(Scaler, TheWindowAndItsFrameFitTheUsableArea) {
+    struct Case {
+        int scale;
+        host::Rect usable;
+        host::Frame frame;
+        host::Rect inside;
+        int fitted_scale;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 1280, 720}, {20, 1, 1, 1}, {174, 20, 932, 699}, 0},
+        {0, {0, 40, 1280, 680}, {20, 1, 1, 1}, {201, 60, 878, 659}, 0},   // a panel at the top
+        {0, {0, 0, 1280, 1024}, {20, 1, 1, 1}, {160, 161, 960, 720}, 0},  // room to spare
+        {3, {0, 0, 1280, 720}, {20, 1, 1, 1}, {320, 129, 640, 480}, 2},   // scale 3 is 960 x 720
+        {2, {100, 0, 1180, 720}, {0, 0, 0, 0}, {370, 120, 640, 480}, 2},  // a panel at the left
+    };
+    for (const Case& c : cases) {
+        const host::WindowPlace place = host::place_window(c.scale, c.usable, c.frame);
+        EXPECT_EQ(place.inside, c.inside)
+            << c.scale << " in " << c.usable.width << "x" << c.usable.height << "+" << c.usable.y;
+        EXPECT_EQ(place.scale, c.fitted_scale) << c.scale;
+        // The frame inside the usable area.
+        EXPECT_GE(place.inside.x - c.frame.left, c.usable.x);
+        EXPECT_GE(place.inside.y - c.frame.top, c.usable.y);
+        EXPECT_LE(place.inside.x + place.inside.width + c.frame.right, c.usable.x + c.usable.width);
+        EXPECT_LE(place.inside.y + place.inside.height + c.frame.bottom,
+                  c.usable.y + c.usable.height);
+    }
+}
+
 }  // namespace
