@@ -4,7 +4,8 @@ xvfb-run; scripts/test does, at 1280 x 720):
 
 scripts/window-desktop.py PART BINARY FOLDER
 
-  fit     with a real window manager (openbox), the window and its frame inside the screen
+  fit     with a real window manager (openbox), the window and its frame inside the screen, and
+          the window's icon
   panel   the same with a 40-pixel panel (a dock window) at the top: the frame under it
   box     a bad settings file, not started from a terminal, opens a message box saying so
   osd     the on-screen display: the F1 hint, the volume bar on F10 and the game's pause drawn
@@ -151,6 +152,9 @@ def check_fits(binary, folder, panel_height):
         time.sleep(0.3)
         return first if first == framed_geometry(window) else None
     (x, y, width, height), (left, right, top, bottom) = wait_for("settled window", settled)
+    icon = numbers(xprop("-id", str(window), "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"))
+    if icon[:2] != [64, 64] or len(icon) != 2 + 64 * 64 or not any(icon[2:]):
+        fail(f"the window has no 64 x 64 icon: {icon[:4]}")
     game.terminate()
     game.wait()
     area_x, area_y, area_width, area_height = screen[:4]

@@ -19,6 +19,7 @@
 #include "host/keep/paths.hpp"
 #include "host/keep/scores.hpp"
 #include "host/keep/settings.hpp"
+#include "host/picture/icon_art.hpp"
 #include "host/picture/osd.hpp"
 #include "host/picture/palette.hpp"
 #include "host/picture/scaler.hpp"
@@ -117,6 +118,7 @@ class WindowHost : public pc::HostPort {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        set_icon();
         say_if_not_fitting(options_.fullscreen ? place : fit_with_frame(place));
         // The window reads the controllers itself (Gamepads::wait_event), so that a connected one
         // does not make SDL's waits poll every millisecond.
@@ -453,6 +455,20 @@ class WindowHost : public pc::HostPort {
         SDL_SetWindowSize(window_, place.inside.width, place.inside.height);
         SDL_SetWindowPosition(window_, place.inside.x, place.inside.y);
         return place;
+    }
+
+    // The desktop icons' drawing, at one size: SDL gives the window manager one, and it scales
+    // that to the sizes it shows.
+    void set_icon() {
+        constexpr int ICON_SIZE = 64;
+        const game::Sprite* sprite = sprite_named(ICON_SPRITE);
+        if (sprite == nullptr) return;
+        std::vector<Rgba> pixels = draw_icon(*sprite, ICON_SIZE);
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            pixels.data(), ICON_SIZE, ICON_SIZE, 32, ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
+        if (icon == nullptr) return;
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
     }
 
     // Said once, on the screen too, when the window is not what was asked for.
