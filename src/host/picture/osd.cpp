@@ -126,6 +126,25 @@ std::array<int, Osd::MESSAGES + 2> Osd::lights(Clock::time_point now) const {
     return all;
 }
 
+Osd::Clock::duration Osd::until_change(Clock::time_point now) const {
+    Clock::duration soonest = Clock::duration::max();
+    auto consider = [&](const Passing& item) {
+        if (item.text.empty() || item.held) return;
+        const Clock::duration age = now - item.since;
+        if (age >= SHOWN + FADE) return;
+        if (age < SHOWN) {
+            soonest = std::min(soonest, SHOWN - age);
+            return;
+        }
+        const Clock::duration step = FADE / LIGHT_STEPS;
+        soonest = std::min(soonest, step - (age - SHOWN) % step);
+    };
+    for (const Passing& message : messages_) consider(message);
+    consider(volume_);
+    consider(replay_);
+    return soonest;
+}
+
 bool Osd::showing(Clock::time_point now) const {
     if (!pause_.empty()) return true;
     const std::array<int, MESSAGES + 2> all = lights(now);

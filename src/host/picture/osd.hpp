@@ -40,6 +40,10 @@ class Osd {
     // went away since the last draw.
     bool due(Clock::time_point now) const;
 
+    // How long from `now` until what shows changes by itself: a fade's start or its next step;
+    // Clock::duration::max() when nothing will.
+    Clock::duration until_change(Clock::time_point now) const;
+
     // Draws what shows at `now` over `dest` (32-bit pixels of four 8-bit channels, `pitch` in
     // pixels), laid out in the picture's rectangle `where`, the 8 x 8 font scaled with the
     // picture's height; `ink` for the text and bars, `shade` for the boxes behind them. Returns

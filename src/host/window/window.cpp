@@ -228,7 +228,7 @@ class WindowHost : public pc::HostPort {
     void wait_for_event(int ms) {
         // The display's fades go on while the emulation waits.
         refresh_osd();
-        if (osd_.showing(Pacer::Clock::now())) ms = std::min(ms, OSD_STEP_MS);
+        ms = std::min(ms, osd_wait_ms(ms));
         if (stats_ != nullptr) stats_->slept();
         if (gamepads_.wait_event(waking_event_, ms))
             woken_by_event_ = true;
@@ -644,8 +644,13 @@ class WindowHost : public pc::HostPort {
 
     // How long a held screen waits for an event: often enough for a fade's steps while the
     // display shows.
-    static constexpr int OSD_STEP_MS = 50;  // under a step of the fade
-    int osd_wait_ms() const { return osd_.showing(Pacer::Clock::now()) ? OSD_STEP_MS : 250; }
+    // How long a wait may last, at most `longest` ms: until the display changes by itself (a fade
+    // begins or steps on), so that the wait wakes for it.
+    int osd_wait_ms(int longest = 250) const {
+        const Pacer::Clock::duration left = osd_.until_change(Pacer::Clock::now());
+        if (left >= std::chrono::milliseconds(longest)) return longest;
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
 
     // The replay's position on the display, from now (`held`: until the next change).
     void show_replay(bool held) {

@@ -36,6 +36,9 @@ TEST(Osd, PassingLinesFadeAndAPauseStays) {
     Frame frame(960, 720);
     frame.draw(osd, {0, 0, 960, 720}, t0);
     EXPECT_FALSE(osd.due(t0 + milliseconds(2000)));  // still at full light: nothing to redraw
+    // A wait at full light may last until the fade begins, then a step at a time.
+    EXPECT_EQ(osd.until_change(t0 + milliseconds(2000)), host::Osd::SHOWN - milliseconds(2000));
+    EXPECT_EQ(osd.until_change(t0 + host::Osd::SHOWN), host::Osd::FADE / 8);
     const Clock::time_point fading = t0 + host::Osd::SHOWN + host::Osd::FADE / 2;
     EXPECT_TRUE(osd.showing(fading));
     EXPECT_TRUE(osd.due(fading));
@@ -43,6 +46,7 @@ TEST(Osd, PassingLinesFadeAndAPauseStays) {
     EXPECT_FALSE(osd.due(fading));
     const Clock::time_point gone = t0 + host::Osd::SHOWN + host::Osd::FADE;
     EXPECT_FALSE(osd.showing(gone));
+    EXPECT_EQ(osd.until_change(gone), Clock::duration::max());
     EXPECT_TRUE(osd.due(gone));  // to wipe the last step
     Frame clean(960, 720);
     EXPECT_EQ(clean.draw(osd, {0, 0, 960, 720}, gone).width, 0);
