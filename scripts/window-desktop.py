@@ -63,10 +63,15 @@ def window_named(name):
     return None
 
 
-def start_window_manager():
-    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
-    wait_for("window manager", lambda: "window id #" in xprop("-root", "_NET_SUPPORTING_WM_CHECK"))
+def start_window_manager(folder):
+    said = open(os.path.join(folder, "openbox.txt"), "w")
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=said, stderr=subprocess.STDOUT)
+
+    def running():
+        if wm.poll() is not None:
+            fail(f"openbox ended ({wm.returncode}): {open(said.name).read()}")
+        return "window id #" in xprop("-root", "_NET_SUPPORTING_WM_CHECK")
+    wait_for("window manager", running)
     return wm
 
 
@@ -206,7 +211,16 @@ def check_osd(binary, folder):
     game, log = start_game(binary, folder, "--no-scores", name="osd")
     window = wait_for("game window", lambda: window_named("formation"))
     screen = XDisplay()
-    hint = screen.picture(window)
+
+    def lit(picture, x0, y0, x1, y1):
+        return any(picture.at(x, y) for y in range(y0, y1) for x in range(x0, x1))
+
+    def hint_and_question():
+        p = screen.picture(window)
+        w, h = p.width, p.height
+        shown = lit(p, 0, 0, w // 3, h // 8) and lit(p, 0, h * 3 // 8, w, h * 5 // 8)
+        return p if shown else None
+    hint = wait_for("the F1 hint over the monitor question", hint_and_question)
 
     def still():
         first = screen.picture(window)
@@ -215,7 +229,7 @@ def check_osd(binary, folder):
         return second if first.pixels == second.pixels and first.differing(hint) else None
     quiet = wait_for("the hint gone", still)
     top_left = hint.differing(quiet)
-    if top_left is None or top_left[0] > quiet.width // 4 or top_left[1] > quiet.height // 4:
+    if top_left is None or top_left[2] > quiet.width // 2 or top_left[3] > quiet.height // 4:
         fail(f"the F1 hint did not show at the top left: {top_left}")
     keys = XKeys("window-desktop")
     keys.move(hint.width // 2, hint.height // 2)
@@ -259,17 +273,17 @@ def check_osd(binary, folder):
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-    part, binary, folder = sys.argv[1:]
+    part, binary, folder = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     os.makedirs(folder, exist_ok=True)
     if part == "fit":
-        wm = start_window_manager()
+        wm = start_window_manager(folder)
         check_fits(binary, folder, 0)
     elif part == "panel":
-        wm = start_window_manager()
+        wm = start_window_manager(folder)
         start_panel(40)
         check_fits(binary, folder, 40)
     elif part == "box":
-        wm = start_window_manager()
+        wm = start_window_manager(folder)
         check_box(binary, folder)
     elif part == "osd":
         wm = None
