@@ -8,6 +8,9 @@ scripts/window-desktop.py PART BINARY FOLDER
           the window's icon
   panel   the same with a 40-pixel panel (a dock window) at the top: the frame under it
   box     a bad settings file, not started from a terminal, opens a message box saying so
+  integer-window, integer-full
+          --scaling integer in the window or full screen: a shape within 7 % of 4:3, whole
+          pixels where they keep it, sharp scaling (and saying so) where they cannot
   osd     the on-screen display: the F1 hint, the volume bar on F10 and the game's pause drawn
           in the window's pixels, never in the exact --screenshot
 
@@ -270,6 +273,53 @@ def check_osd(binary, folder):
           f"screenshot as headless")
 
 
+def check_integer(binary, folder, fullscreen):
+    """--scaling integer in a game (its blue background shows the picture's rectangle): the
+    shape within 7 % of 4:3, whole pixels where they keep it, and said where they cannot."""
+    script = os.path.join(folder, "game-keys.txt")
+    with open(script, "w") as f:
+        f.write("300 tap y\n1500 tap Space\n3000 tap Space\n4500 tap Enter\n")
+    args = ["--no-scores", "--scaling", "integer", "--input", script, "--ticks", "100000"]
+    game, log = start_game(binary, folder, *args, *(["--fullscreen"] if fullscreen else []),
+                           name="integer")
+    window = wait_for("game window", lambda: window_named("formation"))
+    wait_for("the game", lambda: "level" in xprop("-id", str(window), "WM_NAME"))
+    screen = XDisplay()
+
+    def picture_rect():
+        p = screen.picture(window)
+        x0, y0 = p.width // 2, p.height // 2  # the background at the middle's left edge
+        row = [p.at(x, y0) for x in range(p.width)]
+        column = [p.at(x0, y) for y in range(p.height)]
+        blue = row[row.index(next(v for v in row if v != 0))] if any(row) else 0
+        if blue == 0 or (blue & 0xFF) < 0x80 or (blue >> 16) > 0x40:
+            return None
+        xs = [x for x, v in enumerate(row) if v != 0]
+        ys = [y for y, v in enumerate(column) if v != 0]
+        # In play nothing in the picture is black: one unbroken run across and down.
+        if len(xs) != xs[-1] + 1 - xs[0] or len(ys) != ys[-1] + 1 - ys[0]:
+            return None
+        return p.width, p.height, xs[0], ys[0], len(xs), len(ys)
+
+    def settled():
+        first = picture_rect()
+        time.sleep(0.3)
+        return first if first and first == picture_rect() else None
+    width, height, x, y, w, h = wait_for("the picture's blue background", settled)
+    game.terminate()
+    game.wait()
+    said = open(log).read()
+    shape = w * 3 / (h * 4)
+    whole = w % 320 == 0 and h % 200 == 0
+    print(f"integer scaling in {width} x {height}: the picture {w} x {h} at +{x}+{y}, "
+          f"{abs(shape - 1) * 100:.1f} % off 4:3, {'whole pixels' if whole else 'sharp'}")
+    if abs(shape - 1) > 0.07:
+        fail(f"a shape {abs(shape - 1) * 100:.0f} % off 4:3")
+    if not whole and "integer scaling: no whole pixels near 4:3" not in said:
+        fail(f"integer scaling fell back without saying so:\n{said}")
+    return w, h
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -285,6 +335,9 @@ def main():
     elif part == "box":
         wm = start_window_manager(folder)
         check_box(binary, folder)
+    elif part in ("integer-window", "integer-full"):
+        wm = start_window_manager(folder)
+        check_integer(binary, folder, part == "integer-full")
     elif part == "osd":
         wm = None
         check_osd(binary, folder)

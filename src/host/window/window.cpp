@@ -668,8 +668,11 @@ class WindowHost : public pc::HostPort {
             return;
         if (fallback_said_.width == width && fallback_said_.height == height) return;
         fallback_said_ = {width, height};
-        say("integer scaling: no whole pixels near 4:3 at " + std::to_string(width) + " x " +
-            std::to_string(height) + ", scaling sharp");
+        const std::string message = "integer scaling: no whole pixels near 4:3 at " +
+                                    std::to_string(width) + " x " + std::to_string(height) +
+                                    ", scaling sharp";
+        report(message);
+        say(message);
     }
 
     // ---- The title ------------------------------------------------------------------------
