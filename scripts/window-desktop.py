@@ -113,10 +113,23 @@ def start_panel(height):
                         strut, 12)
     x11.XChangeProperty(display, panel, atom("_NET_WM_STRUT"), atom("CARDINAL"), 32, 0,
                         strut, 4)
+    x11.XUnmapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XMapWindow(display, panel)
     x11.XFlush(display)
-    wait_for("panel's strip kept by the window manager",
-             lambda: numbers(xprop("-root", "_NET_WORKAREA"))[1:2] == [height])
+    # A window mapped while the window manager was still starting may stay unmanaged, its strut
+    # unseen: mapped again (a request the manager takes) until the work area shows it.
+    asked = [time.monotonic()]
+
+    def kept():
+        if numbers(xprop("-root", "_NET_WORKAREA"))[1:2] == [height]:
+            return True
+        if time.monotonic() - asked[0] > 2:
+            x11.XUnmapWindow(display, panel)
+            x11.XMapWindow(display, panel)
+            x11.XFlush(display)
+            asked[0] = time.monotonic()
+        return False
+    wait_for("panel's strip kept by the window manager", kept)
     return display
 
 

@@ -19,7 +19,6 @@
 #include "host/keep/paths.hpp"
 #include "host/keep/scores.hpp"
 #include "host/keep/settings.hpp"
-#include "host/picture/icon_art.hpp"
 #include "host/picture/osd.hpp"
 #include "host/picture/palette.hpp"
 #include "host/picture/scaler.hpp"
@@ -38,6 +37,7 @@
 #include "host/window/keys_overlay.hpp"
 #include "host/window/run_stats.hpp"
 #include "host/window/title.hpp"
+#include "host/window/window_place.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -109,7 +109,8 @@ class WindowHost : public pc::HostPort {
 
     bool open(std::string& error) {
         scaler_.mode = options_.scaling;
-        const WindowPlace place = fitting_place(0, Frame{});
+        const Rect usable = usable_area(0);
+        const WindowPlace place = window_place(options_.scale, usable, Frame{});
         Uint32 flags = SDL_WINDOW_RESIZABLE;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("formation", place.inside.x, place.inside.y, place.inside.width,
@@ -118,8 +119,14 @@ class WindowHost : public pc::HostPort {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        set_icon();
-        say_if_not_fitting(options_.fullscreen ? place : fit_with_frame(place));
+        set_window_icon(window_);
+        const WindowPlace placed =
+            options_.fullscreen ? place : fit_with_frame(window_, options_.scale, place);
+        scale_ = placed.scale;
+        if (const std::string m = not_fitting_message(options_.scale, placed, usable); !m.empty()) {
+            report(m);
+            say(m);
+        }
         // The window reads the controllers itself (Gamepads::wait_event), so that a connected one
         // does not make SDL's waits poll every millisecond.
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
@@ -411,84 +418,6 @@ class WindowHost : public pc::HostPort {
             notice("no screenshot: see the terminal", SAVED_NOTICE);
         }
         update_title();
-    }
-
-    // ---- The window's place: inside the display's usable area, its frame counted --------------
-    // The place in display `display`'s usable area with `frame` around it: the size asked for,
-    // or the largest that fits. Centred on the display where it does not say its area.
-    WindowPlace fitting_place(int display, Frame frame) {
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
-            const Size size = window_size_for_scale(options_.scale);
-            scale_ = options_.scale;
-            return {{static_cast<int>(SDL_WINDOWPOS_CENTERED),
-                     static_cast<int>(SDL_WINDOWPOS_CENTERED), size.width, size.height},
-                    options_.scale};
-        }
-        usable_ = {usable.x, usable.y, usable.w, usable.h};
-        const WindowPlace place = place_window(options_.scale, usable_, frame);
-        scale_ = place.scale;
-        return place;
-    }
-
-    // The window manager frames a window once it is shown. Where the window with a usual frame
-    // would not fit, wait (a moment at most: without a window manager no frame comes) for the
-    // frame's size, then fit and place the window again with it counted.
-    WindowPlace fit_with_frame(const WindowPlace& first) {
-        constexpr Frame USUAL{48, 8, 8, 8};
-        if (usable_.width <= 0) return first;
-        const bool tight = first.inside.width + USUAL.left + USUAL.right > usable_.width ||
-                           first.inside.height + USUAL.top + USUAL.bottom > usable_.height;
-        Frame frame;
-        const Pacer::Clock::time_point until = Pacer::Clock::now() + std::chrono::seconds(1);
-        for (;;) {
-            SDL_PumpEvents();
-            const bool known = SDL_GetWindowBordersSize(window_, &frame.top, &frame.left,
-                                                        &frame.bottom, &frame.right) == 0 &&
-                               !(frame == Frame{});
-            if (known) break;
-            if (!tight || Pacer::Clock::now() >= until) return first;
-            SDL_Delay(10);
-        }
-        const WindowPlace place = fitting_place(SDL_GetWindowDisplayIndex(window_), frame);
-        if (place.inside == first.inside) return first;
-        SDL_SetWindowSize(window_, place.inside.width, place.inside.height);
-        SDL_SetWindowPosition(window_, place.inside.x, place.inside.y);
-        return place;
-    }
-
-    // The desktop icons' drawing, at one size: SDL gives the window manager one, and it scales
-    // that to the sizes it shows.
-    void set_icon() {
-        constexpr int ICON_SIZE = 64;
-        const game::Sprite* sprite = sprite_named(ICON_SPRITE);
-        if (sprite == nullptr) return;
-        std::vector<Rgba> pixels = draw_icon(*sprite, ICON_SIZE);
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-            pixels.data(), ICON_SIZE, ICON_SIZE, 32, ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
-        if (icon == nullptr) return;
-        SDL_SetWindowIcon(window_, icon);
-        SDL_FreeSurface(icon);
-    }
-
-    // Said once, on the screen too, when the window is not what was asked for.
-    void say_if_not_fitting(const WindowPlace& place) {
-        if (usable_.width <= 0) return;
-        const int width = place.inside.width, height = place.inside.height;
-        const Size wanted = window_size_for_scale(options_.scale);
-        if (scale_ == options_.scale && (options_.scale > 0 || width == wanted.width)) return;
-        const std::string what = options_.scale > 0
-                                     ? "--scale " + std::to_string(options_.scale) + " (" +
-                                           std::to_string(wanted.width) + " x " +
-                                           std::to_string(wanted.height) + ")"
-                                     : "the window (960 x 720)";
-        const std::string message = what + " does not fit the display's " +
-                                    std::to_string(usable_.width) + " x " +
-                                    std::to_string(usable_.height) + " with its frame: opening " +
-                                    std::to_string(width) + " x " + std::to_string(height) +
-                                    (scale_ > 0 ? " (scale " + std::to_string(scale_) + ")" : "");
-        report(message);
-        say(message);
     }
 
     // ---- Watching a recording (--replay) ----------------------------------------------------
@@ -906,8 +835,7 @@ class WindowHost : public pc::HostPort {
     uint64_t presented_cycles_ = 0;  // emulated time at the last present
     bool pacing_started_ = false;
     PictureScaler scaler_;
-    int scale_ = 0;            // the --scale in force: the largest that fits the display
-    Rect usable_{0, 0, 0, 0};  // the display's usable area, where it says
+    int scale_ = 0;  // the --scale in force: the largest that fits the display
     Audio* audio_device_ = nullptr;
     HostHold hold_ = HostHold::none;
     bool had_focus_ = false;
