@@ -47,6 +47,12 @@ class XKeys:
         self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
         self.x11.XFlush(self.display)
 
+    def move(self, x, y):
+        """Puts the pointer at (x, y) on the screen: without a window manager the keyboard goes
+        to the window under it."""
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.x11.XFlush(self.display)
+
     def focus(self):
         """The window that has the keyboard focus."""
         window, revert = ctypes.c_ulong(0), ctypes.c_int(0)

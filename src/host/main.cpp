@@ -8,6 +8,7 @@
 #include "host/run/runner.hpp"
 #include "host/run/verify.hpp"
 #ifdef FORMATION_HOST_SDL
+#include "host/window/error_box.hpp"
 #include "host/window/window.hpp"
 #endif
 
@@ -39,6 +40,13 @@ int main(int argc, char** argv) {
         std::optional<host::Settings> settings =
             host::read_settings_file(*settings_path, options.config_path.empty(), error);
         if (!settings) {
+#ifdef FORMATION_HOST_SDL
+            // The window's own settings file: a player from the desktop sees why nothing opens.
+            if (window) {
+                host::report_stop(error);
+                return host::EXIT_BAD_USAGE;
+            }
+#endif
             host::report(error);
             return host::EXIT_BAD_USAGE;
         }

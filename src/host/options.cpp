@@ -20,7 +20,8 @@ Runs:
   formation --verify FILE [--json] [--force]           tell the games a recording holds
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
   formation --write-config FILE                        write the default settings file
-  formation --version                                  print the version)";
+  formation --version                                  print the version
+  formation --help                                     print this help)";
 
 constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to this contract):
   No window and no sound; emulated time runs as fast as the host can.
@@ -115,17 +116,26 @@ saves the screen as shown (formation-NNN.png, 4:3, at least 1280 x 960) and exac
 (formation-NNN-320x200.png) into $XDG_DATA_HOME/formation/screenshots, or ~/.local/share/...
 without it, or --screenshot-folder; these keys never reach the game's PC.
 
-The window: never larger than the display's usable area (a --scale that does not fit gives the
-largest that does, said once). --scaling sharp (default) shows every scan line and column at one
-size: whole host pixels, one blended row or column at each seam; nearest repeats whole rows and
-columns; integer uses whole host pixels only, the shape nearest 4:3, with black bars. Losing the
+The window: with its frame never larger than the display's usable area (a --scale that does not
+fit gives the largest that does, said once). --scaling sharp (default) shows every scan line and
+column at one size: whole host pixels, one blended row or column at each seam; nearest repeats whole rows and
+columns; integer uses whole host pixels only, the largest factors within 7 % of 4:3, with black
+bars, and scales sharp (saying so) where none fit, as in the 960 x 720 window. Losing the
 focus stops the emulated PC until it comes back, unless --no-focus-pause, --input drives the
 window, or the window never had the focus. The title shows the level, the pauses, the sound off
-and a replay; the pointer hides after 2 s still, and in full screen.
+and a replay; the on-screen display shows the pauses, the volume, a replay's position, saved
+screenshots and the program's messages; the pointer hides after 2 s still, and in full screen.
 
 Exit status: 0 when the run ends (the game restarted the machine, --ticks ran out, the window
 closed); 2 for a bad option or input line, or no display; 1 when an output (the recording too)
 cannot be written.)";
+
+// CLI11's help without its "Usage: formation [OPTIONS]" line: the description's synopsis says it
+// better.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string) const override { return ""; }
+};
 
 std::optional<Options> validate(const std::string& seed, const std::string& ticks,
                                 const std::string& scale, const std::string& scaling,
@@ -223,12 +233,14 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
         }
     }
     if (!scale.empty()) {
+        // 0 fills the window, as in the settings file.
         std::optional<uint64_t> value = parse_unsigned(scale, 16);
-        if (!value || *value == 0) {
-            error = "--scale: \"" + scale + "\" is not a scale from 1 to 16";
+        if (!value) {
+            error = "--scale: \"" + scale + "\" is not a scale from 0 (fill the window) to 16";
             return std::nullopt;
         }
         options.scale = static_cast<int>(*value);
+        options.scale_given = true;
     }
     return options;
 }
@@ -242,6 +254,7 @@ std::string version_text() {
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     CLI::App app(DESCRIPTION, "formation");
     app.footer(FOOTER);
+    app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(26);
     app.set_version_flag("--version", version_text(), "print the version and exit");
 
@@ -276,7 +289,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     app.add_flag("--force", options.force,
                  "replay a recording made by a build whose course digest differs");
     app.add_option("--scale", scale,
-                   "window: integer scaling, each pixel N wide and 1.2 N high (320N x 240N)")
+                   "window: each pixel N wide and 1.2 N high (320N x 240N); 0 fills the window")
         ->type_name("N");
     app.add_flag("--fullscreen", options.fullscreen, "window: start full screen");
     app.add_option("--scaling", scaling, "window: sharp (default), nearest or integer")
@@ -333,7 +346,7 @@ std::optional<Scaling> scaling_named(std::string_view name) {
 }
 
 void apply_settings(const Settings& settings, Options& options) {
-    if (options.scale == 0) options.scale = settings.scale;
+    if (!options.scale_given) options.scale = settings.scale;
     options.fullscreen = options.fullscreen || settings.fullscreen;
     if (!options.volume) options.volume = settings.volume;
     if (!options.scaling_given)

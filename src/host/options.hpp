@@ -42,6 +42,7 @@ struct Options {
     std::string screenshot_folder;    // F12's folder; "" for $XDG_DATA_HOME/formation/screenshots
     // Given on the command line, so that the settings file does not change them.
     bool scaling_given = false;
+    bool scale_given = false;
     bool focus_pause_given = false;
 
     // From the settings file (the window's; a headless run checks the file --config names and

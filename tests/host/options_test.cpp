@@ -82,6 +82,11 @@ TEST(Options, TheCommandLineWinsOverTheSettingsFile) {
     EXPECT_EQ(given.options->scores_path, "s.json");
     EXPECT_EQ(given.options->scaling, host::Scaling::integer);
     EXPECT_EQ(given.options->screenshot_folder, "here");
+    // --scale 0 fills the window whatever scale the file asks for.
+    auto fill = parse({"--scale", "0"});
+    ASSERT_TRUE(fill.options) << fill.text;
+    host::apply_settings(file, *fill.options);
+    EXPECT_EQ(fill.options->scale, 0);
     file.pause_on_focus_loss = true;
     auto no_pause = parse({"--no-focus-pause"});
     host::apply_settings(file, *no_pause.options);
@@ -150,7 +155,6 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
         {{"--headless", "--seed", "12x"}, "--seed"},
         {{"--headless", "--ticks", "ten"}, "--ticks"},
         {{"--headless", "--ticks"}, "--ticks"},
-        {{"--scale", "0"}, "--scale"},
         {{"--scale", "17"}, "--scale"},
         {{"--headless", "--scale", "2"}, "--scale"},
         {{"--headless", "--fullscreen"}, "--fullscreen"},

@@ -29,40 +29,28 @@ Rect picture_rect(int window_width, int window_height, int scale) {
     return {(window_width - width) / 2, (window_height - height) / 2, width, height};
 }
 
-Rect integer_picture_rect(int window_width, int window_height) {
+std::optional<Rect> integer_picture_rect(int window_width, int window_height) {
     constexpr int PICTURE_HEIGHT = 200;
+    constexpr double CLOSE_ENOUGH = 0.07;  // of the shape, as a ratio's logarithm
     const int most_across = window_width / PICTURE_WIDTH;
     const int most_down = window_height / PICTURE_HEIGHT;
-    if (most_across == 0 || most_down == 0) return picture_rect(window_width, window_height, 0);
-    constexpr double CLOSE_ENOUGH = 0.07;  // of the shape, as a ratio's logarithm
-    int best_across = 1, best_down = 1;
-    double best_error = 1e9;
-    bool best_close = false;
+    std::optional<Rect> best;
+    double best_error = 0;
     for (int across = 1; across <= most_across; ++across) {
         for (int down = 1; down <= most_down; ++down) {
-            const double shape = (PICTURE_WIDTH * across) / double(PICTURE_HEIGHT * down);
-            const double error = std::fabs(std::log(shape * 3.0 / 4.0));
-            const bool close = error <= CLOSE_ENOUGH;
-            const bool larger = across * down > best_across * best_down;
-            bool better = false;
-            if (close != best_close) {
-                better = close;
-            } else if (close) {
-                better = larger || (across * down == best_across * best_down && error < best_error);
-            } else {
-                better = error < best_error - 1e-9 || (error < best_error + 1e-9 && larger);
-            }
-            if (better) {
-                best_across = across;
-                best_down = down;
-                best_error = error;
-                best_close = close;
-            }
+            const int width = PICTURE_WIDTH * across;
+            const int height = PICTURE_HEIGHT * down;
+            const double error = std::fabs(std::log(width * 3.0 / (height * 4.0)));
+            if (error > CLOSE_ENOUGH) continue;
+            // The larger picture wins; of two as large, the truer shape.
+            const int64_t area = int64_t(width) * height;
+            const int64_t best_area = best ? int64_t(best->width) * best->height : 0;
+            if (best && (area < best_area || (area == best_area && error >= best_error))) continue;
+            best = Rect{(window_width - width) / 2, (window_height - height) / 2, width, height};
+            best_error = error;
         }
     }
-    const int width = PICTURE_WIDTH * best_across;
-    const int height = PICTURE_HEIGHT * best_down;
-    return {(window_width - width) / 2, (window_height - height) / 2, width, height};
+    return best;
 }
 
 Size window_size_for_scale(int scale) {
@@ -79,6 +67,18 @@ WindowFit fit_window(int scale, int usable_width, int usable_height) {
     }
     Rect largest = picture_rect(std::max(usable_width, 1), std::max(usable_height, 1), 0);
     return {{std::max(largest.width, 1), std::max(largest.height, 1)}, 0};
+}
+
+WindowPlace place_window(int scale, Rect usable, Frame frame) {
+    const int frame_width = frame.left + frame.right;
+    const int frame_height = frame.top + frame.bottom;
+    const WindowFit fit = fit_window(scale, std::max(usable.width - frame_width, 1),
+                                     std::max(usable.height - frame_height, 1));
+    const int outer_width = fit.size.width + frame_width;
+    const int outer_height = fit.size.height + frame_height;
+    const int x = usable.x + std::max(0, (usable.width - outer_width) / 2) + frame.left;
+    const int y = usable.y + std::max(0, (usable.height - outer_height) / 2) + frame.top;
+    return {{x, y, fit.size.width, fit.size.height}, fit.scale};
 }
 
 void scale_picture(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,

@@ -2,6 +2,7 @@
 // Where the 320 x 200 picture goes in a window, shown at 4:3, and a nearest-neighbour scaler
 // that draws it there.
 #include <cstdint>
+#include <optional>
 
 namespace host {
 
@@ -16,9 +17,9 @@ struct Rect {
 Rect picture_rect(int window_width, int window_height, int scale);
 
 // The picture in whole host pixels only: each pixel sx wide and each scan line sy high, the
-// factors whose shape comes closest to 4:3 (within 7 %, the largest such), centred with black
-// bars. A window too small for one host pixel a pixel gets picture_rect's.
-Rect integer_picture_rect(int window_width, int window_height);
+// largest factors whose shape is within 7 % of 4:3, centred with black bars. None where no such
+// factors fit (320 x 200 at 3 x 3 is 1.6 : 1, 20 % off): the window then scales sharp.
+std::optional<Rect> integer_picture_rect(int window_width, int window_height);
 
 // The window size to open: 960 x 720 unless a scale is given.
 struct Size {
@@ -34,6 +35,21 @@ struct WindowFit {
     int scale;
 };
 WindowFit fit_window(int scale, int usable_width, int usable_height);
+
+// What the window manager draws around a window: its title bar and borders, in pixels.
+struct Frame {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const Frame&) const = default;
+};
+
+// The window in a display's usable area with its frame counted: fit_window on the room the
+// frame leaves, and the inside placed (in screen coordinates) so that the frame is centred in
+// the area, never over its edges.
+struct WindowPlace {
+    Rect inside;
+    int scale;  // as WindowFit's
+};
+WindowPlace place_window(int scale, Rect usable, Frame frame);
 
 // Scales `source` (width x height pixels, row by row) into `dest` at `where`, nearest
 // neighbour, and fills the rest of the destination with `border`. `dest_pitch` counts pixels.

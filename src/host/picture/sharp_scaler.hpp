@@ -6,6 +6,7 @@
 // line is N or N + 1 whole rows and at most one blended row at each of its edges, and its height
 // (whole rows plus the blended rows' shares) is k to the rounding of one blend weight.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "host/options.hpp"
@@ -61,18 +62,27 @@ class SharpScaler {
 namespace host {
 
 // The window's scaler in the mode chosen: where the picture goes, and drawing it whole or in
-// changed parts.
+// changed parts. Integer mode where no whole-pixel factors keep the shape at a size scales sharp
+// there (and the window says so).
 struct PictureScaler {
     Scaling mode = Scaling::sharp;
     SharpScaler sharp;
 
+    // The mode that draws in a window of that size.
+    Scaling in_force(int window_width, int window_height) const {
+        if (mode != Scaling::integer || integer_picture_rect(window_width, window_height))
+            return mode;
+        return Scaling::sharp;
+    }
     Rect place(int window_width, int window_height, int scale) const {
-        return mode == Scaling::integer ? integer_picture_rect(window_width, window_height)
-                                        : picture_rect(window_width, window_height, scale);
+        if (mode == Scaling::integer)
+            if (std::optional<Rect> whole = integer_picture_rect(window_width, window_height))
+                return *whole;
+        return picture_rect(window_width, window_height, scale);
     }
     void draw(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,
               int dest_height, int dest_pitch, Rect where, uint32_t border) {
-        if (mode == Scaling::sharp)
+        if (blends(width, height, where))
             return sharp.draw(source, width, height, dest, dest_width, dest_height, dest_pitch,
                               where, border);
         scale_picture(source, width, height, dest, dest_width, dest_height, dest_pitch, where,
@@ -80,11 +90,20 @@ struct PictureScaler {
     }
     Rect draw_part(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,
                    int dest_height, int dest_pitch, Rect where, Rect changed) {
-        if (mode == Scaling::sharp)
+        if (blends(width, height, where))
             return sharp.draw_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
                                    where, changed);
         return scale_picture_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
                                   where, changed);
+    }
+
+  private:
+    // Integer mode draws whole pixels where place() gave whole multiples, sharp where it fell
+    // back.
+    bool blends(int width, int height, Rect where) const {
+        if (mode == Scaling::integer)
+            return where.width % width != 0 || where.height % height != 0 || where.width == 0;
+        return mode == Scaling::sharp;
     }
 };
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "host/keep/paths.hpp"
 #include "host/keep/scores.hpp"
 #include "host/keep/settings.hpp"
+#include "host/picture/osd.hpp"
 #include "host/picture/palette.hpp"
 #include "host/picture/scaler.hpp"
 #include "host/picture/screen_watcher.hpp"
@@ -30,10 +32,12 @@
 #include "host/run/replay.hpp"
 #include "host/run/runner.hpp"
 #include "host/sound/speaker_audio.hpp"
+#include "host/window/error_box.hpp"
 #include "host/window/gamepad.hpp"
 #include "host/window/keys_overlay.hpp"
 #include "host/window/run_stats.hpp"
 #include "host/window/title.hpp"
+#include "host/window/window_place.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -105,25 +109,37 @@ class WindowHost : public pc::HostPort {
 
     bool open(std::string& error) {
         scaler_.mode = options_.scaling;
-        const Size size = fitting_size();
+        const Rect usable = usable_area(0);
+        const WindowPlace place = window_place(options_.scale, usable, Frame{});
         Uint32 flags = SDL_WINDOW_RESIZABLE;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("formation", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   size.width, size.height, flags);
+        window_ = SDL_CreateWindow("formation", place.inside.x, place.inside.y, place.inside.width,
+                                   place.inside.height, flags);
         if (window_ == nullptr) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
+        }
+        set_window_icon(window_);
+        const WindowPlace placed =
+            options_.fullscreen ? place : fit_with_frame(window_, options_.scale, place);
+        scale_ = placed.scale;
+        if (const std::string m = not_fitting_message(options_.scale, placed, usable); !m.empty()) {
+            report(m);
+            say(m);
         }
         // The window reads the controllers itself (Gamepads::wait_event), so that a connected one
         // does not make SDL's waits poll every millisecond.
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         gamepads_.start();
         notice("F1 shows the keys", FIRST_NOTICE);
+        say("F1 shows the keys");
         update_title();
         return true;
     }
 
     void set_audio(Audio* audio) { audio_device_ = audio; }
+    // A message for the player while the window runs: on the screen as well as on stderr.
+    void say(const std::string& message) { osd_.say(message, Pacer::Clock::now()); }
     // The key bindings in force, as the keys view lists them (none: the view lists the keys
     // alone).
     void set_bound_keys(std::vector<KeyLine> lines) { bound_keys_ = std::move(lines); }
@@ -153,6 +169,7 @@ class WindowHost : public pc::HostPort {
         SDL_GameControllerUpdate();
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
+        refresh_osd();
     }
 
     void present() override {
@@ -216,6 +233,9 @@ class WindowHost : public pc::HostPort {
     // the system for events as it began, and nothing came since: the ticks after it need not ask
     // again.
     void wait_for_event(int ms) {
+        // The display's fades go on while the emulation waits.
+        refresh_osd();
+        ms = std::min(ms, osd_wait_ms(ms));
         if (stats_ != nullptr) stats_->slept();
         if (gamepads_.wait_event(waking_event_, ms))
             woken_by_event_ = true;
@@ -273,6 +293,10 @@ class WindowHost : public pc::HostPort {
                 break;
             case SDL_MOUSEMOTION:
                 pointer_moved();
+                break;
+            case SDL_AUDIODEVICEREMOVED:
+                if (event.adevice.iscapture == 0)
+                    say("the sound device is gone: the game plays on silent");
                 break;
             default:
                 if (event.type == SDL_CONTROLLERBUTTONDOWN) skip_quiet_lead();
@@ -362,6 +386,7 @@ class WindowHost : public pc::HostPort {
         volume_ = std::clamp(volume_ + step, 0, 100);
         if (audio_ != nullptr) audio_->set_volume(volume_);
         report("volume " + std::to_string(volume_));
+        osd_.volume(volume_, Pacer::Clock::now());
     }
 
     void toggle_fullscreen() {
@@ -379,40 +404,20 @@ class WindowHost : public pc::HostPort {
         std::string path, error;
         // The emulated PC waits while the files are written, rather than catching up after.
         const Pacer::Clock::time_point began = Pacer::Clock::now();
-        const bool saved = save_screenshots(folder, shown.width, shown.height, options_.scaling,
-                                            monitor_for(pc::cga_mode_control()), path, error);
+        const bool saved =
+            save_screenshots(folder, shown.width, shown.height, scaler_.in_force(width, height),
+                             monitor_for(pc::cga_mode_control()), path, error);
         pacer_.hold(Pacer::Clock::now() - began);
         if (saved) {
             report("saved the screen as " + path);
             notice("saved " + std::filesystem::path(path).filename().string(), SAVED_NOTICE);
+            say("screenshot saved: " + std::filesystem::path(path).filename().string());
         } else {
             report(error);
+            say("no screenshot: " + error);
             notice("no screenshot: see the terminal", SAVED_NOTICE);
         }
         update_title();
-    }
-
-    // The window's size: the one asked for, or the largest that fits the display's usable
-    // area (said once when a --scale did not fit).
-    Size fitting_size() {
-        scale_ = options_.scale;
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
-            return window_size_for_scale(scale_);
-        const WindowFit fit = fit_window(options_.scale, usable.w, usable.h);
-        if (fit.scale != options_.scale || (options_.scale == 0 && fit.size.width != 960)) {
-            const Size wanted = window_size_for_scale(options_.scale);
-            std::string what = options_.scale > 0 ? "--scale " + std::to_string(options_.scale) +
-                                                        " (" + std::to_string(wanted.width) +
-                                                        " x " + std::to_string(wanted.height) + ")"
-                                                  : "the window (960 x 720)";
-            report(what + " does not fit the display's " + std::to_string(usable.w) + " x " +
-                   std::to_string(usable.h) + ": opening " + std::to_string(fit.size.width) +
-                   " x " + std::to_string(fit.size.height) +
-                   (fit.scale > 0 ? " (scale " + std::to_string(fit.scale) + ")" : ""));
-        }
-        scale_ = fit.scale;
-        return fit.size;
     }
 
     // ---- Watching a recording (--replay) ----------------------------------------------------
@@ -452,6 +457,9 @@ class WindowHost : public pc::HostPort {
         if (tick / TITLE_TICKS != title_second_) {
             title_second_ = tick / TITLE_TICKS;
             update_title();
+            osd_.replay_moved(replay_text(tick, replay_->length(), replay_->speed(),
+                                          replay_->paused(), replay_->at_end(tick)),
+                              tick, replay_->length(), Pacer::Clock::now());
         }
     }
 
@@ -485,6 +493,7 @@ class WindowHost : public pc::HostPort {
                 break;
         }
         update_title();
+        show_replay(replay_->paused());
     }
 
     // A seek back powers the PC on again and runs from the start; one on runs from here. Either
@@ -516,15 +525,17 @@ class WindowHost : public pc::HostPort {
         const Pacer::Clock::time_point began = Pacer::Clock::now();
         if (audio_device_ != nullptr) audio_device_->pause(true);
         update_title();
+        show_replay(true);
         SDL_Event event;
         const auto done = [this] {
             return seeking_ ||
                    (!replay_->at_end(replay_tick_) && (!replay_->paused() || step_until_ != 0));
         };
         while (!done()) {
-            if (!gamepads_.wait_event(event, 250)) {
+            if (!gamepads_.wait_event(event, osd_wait_ms())) {
                 update_title();
                 update_pointer();
+                refresh_osd();
                 continue;
             }
             handle(event);
@@ -532,6 +543,7 @@ class WindowHost : public pc::HostPort {
         pacer_.hold(Pacer::Clock::now() - began);
         if (!seeking_) sound_for_speed();
         update_title();
+        show_replay(false);
     }
 
     static constexpr uint64_t TITLE_TICKS = 911;  // the position shown moves once a second
@@ -543,6 +555,54 @@ class WindowHost : public pc::HostPort {
     double replay_speed_ = 1.0;
     uint64_t speed_anchor_cycles_ = 0;
     uint64_t title_second_ = 0;
+
+    // ---- The on-screen display (host/picture/osd) -------------------------------------------
+    // The pause's words, the replay's position, and a redraw when the display changed or faded
+    // a step. Not over the keys view, which the end of its pause redraws.
+    void refresh_osd() {
+        std::string pause;
+        if (hold_ == HostHold::focus_lost)
+            pause = "paused, press a key";
+        else if (game::game_status().paused)
+            pause = "paused";
+        osd_.pause(std::move(pause));
+        if (hidden_ || window_ == nullptr || hold_ == HostHold::keys_shown) return;
+        if (replay_ != nullptr && replay_->seeking(replay_tick_)) return;
+        if (osd_.due(Pacer::Clock::now())) draw(true);
+    }
+
+    // How long a held screen waits for an event: often enough for a fade's steps while the
+    // display shows.
+    // How long a wait may last, at most `longest` ms: until the display changes by itself (a fade
+    // begins or steps on), so that the wait wakes for it.
+    int osd_wait_ms(int longest = 250) const {
+        const Pacer::Clock::duration left = osd_.until_change(Pacer::Clock::now());
+        if (left >= std::chrono::milliseconds(longest)) return longest;
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+
+    // The replay's position on the display, from now (`held`: until the next change).
+    void show_replay(bool held) {
+        if (replay_ == nullptr) return;
+        const bool at_end = replay_->at_end(replay_tick_);
+        osd_.replay(replay_text(replay_tick_, replay_->length(), replay_->speed(),
+                                replay_->paused(), at_end),
+                    replay_tick_, replay_->length(), held || at_end, Pacer::Clock::now());
+    }
+
+    // Integer scaling that keeps no near-4:3 shape at this size scales sharp: said once a size.
+    void say_if_integer_falls_back(int width, int height) {
+        if (options_.scaling != Scaling::integer ||
+            scaler_.in_force(width, height) == Scaling::integer)
+            return;
+        if (fallback_said_.width == width && fallback_said_.height == height) return;
+        fallback_said_ = {width, height};
+        const std::string message = "integer scaling: no whole pixels near 4:3 at " +
+                                    std::to_string(width) + " x " + std::to_string(height) +
+                                    ", scaling sharp";
+        report(message);
+        say(message);
+    }
 
     // ---- The title ------------------------------------------------------------------------
     static constexpr std::chrono::seconds FIRST_NOTICE{10};
@@ -600,11 +660,13 @@ class WindowHost : public pc::HostPort {
         if (audio_device_ != nullptr) audio_device_->pause(true);
         update_title();
         if (why == HostHold::keys_shown) draw_keys();
+        refresh_osd();
         SDL_Event event;
         while (hold_ != HostHold::none) {
-            if (!gamepads_.wait_event(event, 250)) {
+            if (!gamepads_.wait_event(event, osd_wait_ms())) {
                 update_title();
                 update_pointer();
+                refresh_osd();
                 continue;
             }
             switch (event.type) {
@@ -689,7 +751,7 @@ class WindowHost : public pc::HostPort {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) return false;
         const bool direct = surface->format->BytesPerPixel == 4;
-        const bool all = update.whole || !direct;
+        const bool all_changed = update.whole || !direct;
 
         // The 320 x 200 picture in the window surface's own pixel format.
         SDL_PixelFormat* format = direct ? surface->format : xrgb_format();
@@ -701,6 +763,11 @@ class WindowHost : public pc::HostPort {
         screen_.map_update(mapped, picture_.data());
         uint32_t black = SDL_MapRGB(format, 0, 0, 0);
         Rect where = scaler_.place(surface->w, surface->h, scale_);
+        say_if_integer_falls_back(surface->w, surface->h);
+        // The display sits over the picture: while it shows (or has just gone), the whole picture
+        // is drawn again under it.
+        const Pacer::Clock::time_point now = Pacer::Clock::now();
+        const bool with_osd = osd_.showing(now) || osd_.due(now);
 
         if (!direct) {
             // An unusual display depth: scale into 32 bits, and let SDL convert.
@@ -710,6 +777,9 @@ class WindowHost : public pc::HostPort {
             scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
                          static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
                          where, black);
+            if (with_osd)
+                osd_.draw(static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
+                          where, SDL_MapRGB(format, 0xFF, 0xFF, 0xFF), black, now);
             SDL_BlitSurface(wide, nullptr, surface, nullptr);
             SDL_FreeSurface(wide);
             SDL_UpdateWindowSurface(window_);
@@ -718,6 +788,7 @@ class WindowHost : public pc::HostPort {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* pixels = static_cast<uint32_t*>(surface->pixels);
         rects_.clear();
+        const bool all = all_changed || with_osd;
         if (all) {
             scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels, surface->w,
                          surface->h, surface->pitch / 4, where, black);
@@ -730,6 +801,9 @@ class WindowHost : public pc::HostPort {
                 if (r.width > 0 && r.height > 0) rects_.push_back({r.x, r.y, r.width, r.height});
             }
         }
+        if (with_osd)
+            osd_.draw(pixels, surface->w, surface->h, surface->pitch / 4, where,
+                      SDL_MapRGB(format, 0xFF, 0xFF, 0xFF), black, now);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (all) {
             SDL_UpdateWindowSurface(window_);
@@ -777,6 +851,9 @@ class WindowHost : public pc::HostPort {
     bool woken_by_event_ = false;   // an event ended the last wait: waking_event_
     SDL_Event waking_event_{};
 
+    Osd osd_;
+    Size fallback_said_{0, 0};  // the size integer scaling last fell back at, said once
+
     ScreenWatcher screen_;
     std::vector<uint32_t> picture_;
     std::vector<SDL_Rect> rects_;
@@ -799,15 +876,16 @@ std::vector<KeyLine> bound_key_lines(const std::vector<KeyBinding>& bindings) {
 }
 
 // The window's scores file: --scores, else the XDG one; none with --no-scores.
-std::optional<ScoreKeeper> window_score_keeper(const Options& options) {
+std::optional<ScoreKeeper> window_score_keeper(const Options& options,
+                                               std::function<void(const std::string&)> say) {
     if (options.no_scores) return std::nullopt;
-    if (!options.scores_path.empty()) return ScoreKeeper(options.scores_path, report);
+    if (!options.scores_path.empty()) return ScoreKeeper(options.scores_path, say);
     std::optional<std::string> path = default_scores_path(process_environment());
     if (!path) {
         report("neither XDG_DATA_HOME nor HOME names a folder: the high score is not kept");
         return std::nullopt;
     }
-    return ScoreKeeper(*path, report, true);
+    return ScoreKeeper(*path, say, true);
 }
 
 }  // namespace
@@ -841,7 +919,7 @@ int run_window(const Options& options) {
     }
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        report(std::string(no_display) + " (" + SDL_GetError() + ")" + advice);
+        report_stop(std::string(no_display) + " (" + SDL_GetError() + ")" + advice);
         return EXIT_BAD_USAGE;
     }
     const std::string driver = SDL_GetCurrentVideoDriver();
@@ -867,16 +945,22 @@ int run_window(const Options& options) {
         const uint16_t start_count =
             plan->seed ? start_count_for_seed(*plan->seed) : wall_clock_start_count();
         if (!window.open(error)) {
-            report(error + ". To run without a window, use --headless (see --help).");
+            report_stop(error + ". To run without a window, use --headless (see --help).");
             status = EXIT_BAD_USAGE;
         } else if (!outputs.open(seed_for_start_count(start_count), error)) {
-            report(error);
+            report_stop(error);
             status = EXIT_OUTPUT_FAILED;
         } else {
             control.record_to(outputs.recorder());
+            if (audio.queue() == nullptr) window.say("no sound device: the game plays silent");
             // Watching a recording keeps no score of its own.
             std::optional<ScoreKeeper> keeper;
-            if (!replay) keeper = window_score_keeper(options);
+            // What the scores file says while the game runs shows on the screen too.
+            if (!replay)
+                keeper = window_score_keeper(options, [&window](const std::string& message) {
+                    report(message);
+                    window.say(message);
+                });
             const std::optional<KeptScore> kept =
                 outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
             if (keeper) control.keep_scores_with(&*keeper);
@@ -887,7 +971,7 @@ int run_window(const Options& options) {
                     boot_and_run(window, outputs.sink(), start_count, BootExtras{kept});
                 }
             } catch (const std::exception& e) {
-                report(std::string("the machine stopped on an error: ") + e.what());
+                report_stop(std::string("the machine stopped on an error: ") + e.what());
                 status = EXIT_OUTPUT_FAILED;
             } catch (...) {
                 report("the machine stopped on an unknown error");

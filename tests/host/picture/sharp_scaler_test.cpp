@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -151,22 +153,58 @@ TEST(SharpScaler, APictureOfTwoColoursKeepsItsEdgesToOneBlendedRow) {
 
 namespace {
 
-TEST(Scaler, IntegerModeUsesWholeHostPixelsNearestFourToThree) {
+TEST(Scaler, IntegerModeUsesTheLargestWholeFactorsNearFourToThree) {
     struct Case {
         int window_width, window_height;
-        host::Rect rect;
+        std::optional<host::Rect> rect;
     };
-    constexpr Case cases[] = {
-        {960, 720, {0, 60, 960, 600}},        // 3 x 3: nothing closer fits
-        {1280, 1024, {0, 12, 1280, 1000}},    // 4 x 5
-        {1920, 1080, {320, 40, 1280, 1000}},  // 4 x 5
-        {1600, 1200, {0, 0, 1600, 1200}},     // 5 x 6: exactly 4:3
-        {2560, 1440, {320, 20, 1920, 1400}},  // 6 x 7, within 3 % of 4:3
-        {300, 150, {50, 0, 200, 150}},        // too small for whole pixels: fills at 4:3
+    const Case cases[] = {
+        {960, 720, std::nullopt},   // 3 x 3 would be 1.6 : 1; nothing nearer fits
+        {1366, 768, std::nullopt},  // 4 x 3 or 3 x 3: as far off
+        {1920, 1080, host::Rect{320, 40, 1280, 1000}},  // 4 x 5
+        {1280, 1024, host::Rect{0, 12, 1280, 1000}},    // 4 x 5
+        {1600, 1200, host::Rect{0, 0, 1600, 1200}},     // 5 x 6: exactly 4:3
+        {2560, 1440, host::Rect{320, 20, 1920, 1400}},  // 6 x 7, within 3 % of 4:3
+        {300, 150, std::nullopt},                       // too small for whole pixels
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::integer_picture_rect(c.window_width, c.window_height), c.rect)
             << c.window_width << "x" << c.window_height;
+}
+
+// Whatever the window, integer mode shows a shape within 7 % of 4:3, inside the window: whole
+// pixels where they keep it, sharp scaling where they cannot.
+TEST(Scaler, IntegerModeNeverShowsAShapeFarFromFourToThree) {
+    host::PictureScaler scaler;
+    scaler.mode = host::Scaling::integer;
+    for (int width = 200; width <= 3840; width += 37) {
+        for (int height = 150; height <= 2160; height += 29) {
+            const host::Rect r = scaler.place(width, height, 0);
+            ASSERT_GT(r.width, 0);
+            const double shape = r.width * 3.0 / (r.height * 4.0);
+            EXPECT_LE(std::fabs(std::log(shape)), 0.07) << width << "x" << height;
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= width && r.y + r.height <= height)
+                << width << "x" << height;
+            const bool whole = r.width % 320 == 0 && r.height % 200 == 0;
+            EXPECT_EQ(scaler.in_force(width, height),
+                      whole ? host::Scaling::integer : host::Scaling::sharp)
+                << width << "x" << height;
+        }
+    }
+}
+
+// Where integer mode falls back, it draws as sharp scaling does, blends and all.
+TEST(Scaler, IntegerModeFallsBackToSharpDrawing) {
+    std::vector<uint32_t> source(320 * 200);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = (i / 320 + i % 320) % 2 ? 0xFFFFFF : 0;
+    host::PictureScaler integer, sharp;
+    integer.mode = host::Scaling::integer;
+    const host::Rect where = integer.place(960, 720, 0);
+    EXPECT_EQ(where, sharp.place(960, 720, 0));
+    std::vector<uint32_t> a(960 * 720), b(960 * 720);
+    integer.draw(source.data(), 320, 200, a.data(), 960, 720, 960, where, 0);
+    sharp.draw(source.data(), 320, 200, b.data(), 960, 720, 960, where, 0);
+    EXPECT_EQ(a, b);
 }
 
 TEST(Scaler, TheWindowFitsTheDisplay) {
@@ -187,6 +225,38 @@ TEST(Scaler, TheWindowFitsTheDisplay) {
         EXPECT_EQ(fit.size.width, c.width) << c.scale << " in " << c.usable_width;
         EXPECT_EQ(fit.size.height, c.height) << c.scale << " in " << c.usable_width;
         EXPECT_EQ(fit.scale, c.fitted_scale) << c.scale << " in " << c.usable_width;
+    }
+}
+
+// The frame counts: a 1280 x 720 screen with a 20-pixel title bar has room for 932 x 699 (the
+// largest 4:3 inside, not 960 x 720 hanging 20 pixels off the bottom), and a panel's strip of
+// the screen is left alone.
+TEST(Scaler, TheWindowAndItsFrameFitTheUsableArea) {
+    struct Case {
+        int scale;
+        host::Rect usable;
+        host::Frame frame;
+        host::Rect inside;
+        int fitted_scale;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 1280, 720}, {20, 1, 1, 1}, {174, 20, 932, 699}, 0},
+        {0, {0, 40, 1280, 680}, {20, 1, 1, 1}, {201, 60, 878, 659}, 0},   // a panel at the top
+        {0, {0, 0, 1280, 1024}, {20, 1, 1, 1}, {160, 161, 960, 720}, 0},  // room to spare
+        {3, {0, 0, 1280, 720}, {20, 1, 1, 1}, {320, 129, 640, 480}, 2},   // scale 3 is 960 x 720
+        {2, {100, 0, 1180, 720}, {0, 0, 0, 0}, {370, 120, 640, 480}, 2},  // a panel at the left
+    };
+    for (const Case& c : cases) {
+        const host::WindowPlace place = host::place_window(c.scale, c.usable, c.frame);
+        EXPECT_EQ(place.inside, c.inside)
+            << c.scale << " in " << c.usable.width << "x" << c.usable.height << "+" << c.usable.y;
+        EXPECT_EQ(place.scale, c.fitted_scale) << c.scale;
+        // The frame inside the usable area.
+        EXPECT_GE(place.inside.x - c.frame.left, c.usable.x);
+        EXPECT_GE(place.inside.y - c.frame.top, c.usable.y);
+        EXPECT_LE(place.inside.x + place.inside.width + c.frame.right, c.usable.x + c.usable.width);
+        EXPECT_LE(place.inside.y + place.inside.height + c.frame.bottom,
+                  c.usable.y + c.usable.height);
     }
 }
 
