@@ -18,6 +18,8 @@ Runs:
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --replay FILE [--force] [--ticks N]        watch a recording in the window
   formation --verify FILE [--json] [--force]           tell the games a recording holds
+  formation --export-video FILE OUT.mp4|webm|mkv [--game N] [--from T] [--to T]
+            [--scale N] [--scaling MODE] [--force]   a recording as a video with its sound
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
   formation --write-config FILE                        write the default settings file
   formation --version                                  print the version)";
@@ -142,6 +144,25 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
         error = std::string(window_option) + " is a window option; a --headless run has no window";
         return std::nullopt;
     }
+    if (!options.export_video_path.empty()) {
+        const bool alone = !options.headless && seed.empty() && !options.fullscreen &&
+                           !no_focus_pause && options.screenshot_folder.empty() &&
+                           volume.empty() && options.input_path.empty() &&
+                           options.screenshot_path.empty() && options.dump_path.empty() &&
+                           options.speaker_log_path.empty() && options.record_path.empty() &&
+                           options.sprite_sheet_path.empty() && options.verify_path.empty() &&
+                           options.replay_path.empty() && options.scores_path.empty();
+        if (!alone) {
+            error = "--export-video takes only --game, --from, --to, --ticks, --scale, "
+                    "--scaling and --force beside it";
+            return std::nullopt;
+        }
+        window_option = nullptr;  // --scale and --scaling size the video as they size a window
+    } else if (options.export_game || !options.export_from.empty() ||
+               !options.export_to.empty()) {
+        error = "--game, --from and --to go with --export-video";
+        return std::nullopt;
+    }
     if (!options.verify_path.empty()) {
         const bool alone = !options.headless && seed.empty() && window_option == nullptr &&
                            options.input_path.empty() && options.screenshot_path.empty() &&
@@ -189,7 +210,7 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
     if (!scaling.empty()) {
         std::optional<Scaling> mode = scaling_named(scaling);
         if (!mode) {
-            error = "--scaling: \"" + scaling + "\" is not sharp, nearest or integer";
+            error = "--scaling: \"" + scaling + "\" is not sharp, nearest, integer or crt";
             return std::nullopt;
         }
         options.scaling = *mode;
@@ -270,6 +291,17 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "run a recording headless and print the games it holds")
         ->type_name("FILE");
     app.add_flag("--json", options.json, "with --verify: the report as one JSON document");
+    std::vector<std::string> export_video;
+    app.add_option("--export-video", export_video,
+                   "a recording as a video file; OUT's extension picks mp4, webm or mkv")
+        ->expected(2)
+        ->type_name("FILE OUT");
+    app.add_option("--game", options.export_game, "with --export-video: only game N")
+        ->type_name("N");
+    app.add_option("--from", options.export_from, "with --export-video: from this tick or time")
+        ->type_name("T");
+    app.add_option("--to", options.export_to, "with --export-video: up to this tick or time")
+        ->type_name("T");
     app.add_option("--replay", options.replay_path,
                    "window: watch a recording, with pause, seeking and speed")
         ->type_name("FILE");
@@ -279,7 +311,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "window: integer scaling, each pixel N wide and 1.2 N high (320N x 240N)")
         ->type_name("N");
     app.add_flag("--fullscreen", options.fullscreen, "window: start full screen");
-    app.add_option("--scaling", scaling, "window: sharp (default), nearest or integer")
+    app.add_option("--scaling", scaling, "window: sharp (default), nearest, integer or crt")
         ->type_name("MODE");
     app.add_flag("--no-focus-pause", no_focus_pause,
                  "window: keep running when the window loses the focus");
@@ -316,6 +348,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         result.exit_status = EXIT_BAD_USAGE;
         return result;
     }
+    if (export_video.size() == 2) {
+        options.export_recording_path = export_video[0];
+        options.export_video_path = export_video[1];
+    }
     std::string error;
     result.options = validate(seed, ticks, scale, scaling, no_focus_pause, volume, options, error);
     if (!result.options) {
@@ -329,6 +365,7 @@ std::optional<Scaling> scaling_named(std::string_view name) {
     if (name == "sharp") return Scaling::sharp;
     if (name == "nearest") return Scaling::nearest;
     if (name == "integer") return Scaling::integer;
+    if (name == "crt") return Scaling::crt;
     return std::nullopt;
 }
 

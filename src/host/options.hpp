@@ -10,7 +10,7 @@
 
 namespace host {
 
-enum class Scaling { sharp, nearest, integer };
+enum class Scaling { sharp, nearest, integer, crt };
 
 struct Options {
     bool headless = false;
@@ -25,6 +25,12 @@ struct Options {
     std::string verify_path;        // --verify: run this recording headless and tell its games
     std::string replay_path;        // --replay: watch this recording in the window
     bool json = false;              // --verify's report as JSON
+    // --export-video RECORDING OUT: the recording as a video file; --game, --from and --to pick
+    // the part (ticks, or times as 90s, 1:30 or 1:30.5), checked by the export.
+    std::string export_recording_path;
+    std::string export_video_path;
+    std::optional<int> export_game;
+    std::string export_from, export_to;
     bool force = false;             // replay a recording made by a build that plays otherwise
     int scale = 0;                  // 0: fill the window at 4:3
     bool fullscreen = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/options.hpp"
+#include "host/picture/crt_scaler.hpp"
 #include "host/picture/scaler.hpp"
 
 namespace host {
@@ -65,6 +66,7 @@ namespace host {
 struct PictureScaler {
     Scaling mode = Scaling::sharp;
     SharpScaler sharp;
+    CrtScaler crt;
 
     Rect place(int window_width, int window_height, int scale) const {
         return mode == Scaling::integer ? integer_picture_rect(window_width, window_height)
@@ -75,6 +77,9 @@ struct PictureScaler {
         if (mode == Scaling::sharp)
             return sharp.draw(source, width, height, dest, dest_width, dest_height, dest_pitch,
                               where, border);
+        if (mode == Scaling::crt)
+            return crt.draw(source, width, height, dest, dest_width, dest_height, dest_pitch, where,
+                            border);
         scale_picture(source, width, height, dest, dest_width, dest_height, dest_pitch, where,
                       border);
     }
@@ -83,6 +88,9 @@ struct PictureScaler {
         if (mode == Scaling::sharp)
             return sharp.draw_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
                                    where, changed);
+        if (mode == Scaling::crt)
+            return crt.draw_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
+                                 where, changed);
         return scale_picture_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
                                   where, changed);
     }
