@@ -34,7 +34,8 @@ ContainerCodecs codecs_for(VideoContainer container) {
     switch (container) {
     case VideoContainer::mp4: return {"mp4", "libx264", "aac"};
     case VideoContainer::webm: return {"webm", "libvpx-vp9", "libopus"};
-    case VideoContainer::mkv: return {"matroska", "libx264", "aac"};
+    // Matroska marks the padding of Opus's last frame, so its sound ends with the picture.
+    case VideoContainer::mkv: return {"matroska", "libx264", "libopus"};
     }
     return {"mp4", "libx264", "aac"};
 }
