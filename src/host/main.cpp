@@ -31,9 +31,8 @@ int main(int argc, char** argv) {
     }
     // A headless run reads only the settings file its command line names, and only to check it.
     std::optional<std::string> settings_path;
-    const bool window =
-        !options.headless && options.sprite_sheet_path.empty() && options.verify_path.empty() &&
-        options.export_video_path.empty();
+    const bool window = !options.headless && options.sprite_sheet_path.empty() &&
+                        options.verify_path.empty() && options.export_video_path.empty();
     if (!options.config_path.empty()) {
         settings_path = options.config_path;
     } else if (window) {
@@ -54,8 +53,9 @@ int main(int argc, char** argv) {
 #ifdef FORMATION_VIDEO
         return host::run_export_video(options);
 #else
-        host::report("this build has no --export-video: FFmpeg's libraries were not found when "
-                     "it was built");
+        host::report(
+            "this build has no --export-video: FFmpeg's libraries were not found when "
+            "it was built");
         return host::EXIT_BAD_USAGE;
 #endif
     }

@@ -146,20 +146,20 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
     }
     if (!options.export_video_path.empty()) {
         const bool alone = !options.headless && seed.empty() && !options.fullscreen &&
-                           !no_focus_pause && options.screenshot_folder.empty() &&
-                           volume.empty() && options.input_path.empty() &&
-                           options.screenshot_path.empty() && options.dump_path.empty() &&
-                           options.speaker_log_path.empty() && options.record_path.empty() &&
-                           options.sprite_sheet_path.empty() && options.verify_path.empty() &&
-                           options.replay_path.empty() && options.scores_path.empty();
+                           !no_focus_pause && options.screenshot_folder.empty() && volume.empty() &&
+                           options.input_path.empty() && options.screenshot_path.empty() &&
+                           options.dump_path.empty() && options.speaker_log_path.empty() &&
+                           options.record_path.empty() && options.sprite_sheet_path.empty() &&
+                           options.verify_path.empty() && options.replay_path.empty() &&
+                           options.scores_path.empty();
         if (!alone) {
-            error = "--export-video takes only --game, --from, --to, --ticks, --scale, "
-                    "--scaling and --force beside it";
+            error =
+                "--export-video takes only --game, --from, --to, --ticks, --scale, "
+                "--scaling and --force beside it";
             return std::nullopt;
         }
         window_option = nullptr;  // --scale and --scaling size the video as they size a window
-    } else if (options.export_game || !options.export_from.empty() ||
-               !options.export_to.empty()) {
+    } else if (options.export_game || !options.export_from.empty() || !options.export_to.empty()) {
         error = "--game, --from and --to go with --export-video";
         return std::nullopt;
     }

@@ -31,8 +31,8 @@ struct Options {
     std::string export_video_path;
     std::optional<int> export_game;
     std::string export_from, export_to;
-    bool force = false;             // replay a recording made by a build that plays otherwise
-    int scale = 0;                  // 0: fill the window at 4:3
+    bool force = false;  // replay a recording made by a build that plays otherwise
+    int scale = 0;       // 0: fill the window at 4:3
     bool fullscreen = false;
     std::optional<int> volume;  // 0..100; --volume, else the settings file's
 

@@ -117,9 +117,8 @@ void CrtScaler::prepare(int width, int height, Rect where) {
     stamp_ = 0;
 }
 
-void CrtScaler::draw(const uint32_t* source, int width, int height, uint32_t* dest,
-                     int dest_width, int dest_height, int dest_pitch, Rect where,
-                     uint32_t border) {
+void CrtScaler::draw(const uint32_t* source, int width, int height, uint32_t* dest, int dest_width,
+                     int dest_height, int dest_pitch, Rect where, uint32_t border) {
     const int x0 = std::clamp(where.x, 0, dest_width);
     const int y0 = std::clamp(where.y, 0, dest_height);
     const int x1 = std::clamp(where.x + where.width, x0, dest_width);
@@ -154,14 +153,14 @@ Rect CrtScaler::draw_part(const uint32_t* source, int width, int height, uint32_
     // show `changed` are those whose own pixel or line lies within one of it.
     const int cx0 = changed.x - 1, cx1 = changed.x + changed.width + 1;
     const int cy0 = changed.y - 1, cy1 = changed.y + changed.height + 1;
-    auto first_column = std::partition_point(
-        columns_.begin(), columns_.end(), [&](const CrtColumn& c) { return c.index < cx0; });
+    auto first_column = std::partition_point(columns_.begin(), columns_.end(),
+                                             [&](const CrtColumn& c) { return c.index < cx0; });
     auto end_column = std::partition_point(first_column, columns_.end(),
                                            [&](const CrtColumn& c) { return c.index < cx1; });
     auto first_row = std::partition_point(rows_.begin(), rows_.end(),
                                           [&](const CrtRow& r) { return r.near < cy0; });
-    auto end_row = std::partition_point(first_row, rows_.end(),
-                                        [&](const CrtRow& r) { return r.near < cy1; });
+    auto end_row =
+        std::partition_point(first_row, rows_.end(), [&](const CrtRow& r) { return r.near < cy1; });
     const int x0 = std::max(clip_x0, where.x + static_cast<int>(first_column - columns_.begin()));
     const int x1 = std::min(clip_x1, where.x + static_cast<int>(end_column - columns_.begin()));
     const int y0 = std::max(clip_y0, where.y + static_cast<int>(first_row - rows_.begin()));

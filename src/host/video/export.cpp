@@ -256,9 +256,10 @@ class ExportHost : public pc::HostPort, public pc::SpeakerSink {
                               {0, 0, size_.width, size_.height}, planes);
             } else {
                 for (const PixelRect& area : update.areas) {
-                    const Rect drawn = scaler_.draw_part(
-                        picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, scaled_.data(), size_.width,
-                        size_.height, size_.width, where, {area.x, area.y, area.width, area.height});
+                    const Rect drawn =
+                        scaler_.draw_part(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
+                                          scaled_.data(), size_.width, size_.height, size_.width,
+                                          where, {area.x, area.y, area.width, area.height});
                     if (drawn.width > 0 && drawn.height > 0)
                         rgb_to_yuv420(scaled_.data(), size_.width, size_.height, size_.width, drawn,
                                       planes);
@@ -295,9 +296,8 @@ uint64_t point_cycles(const ExportPoint& point, const std::vector<uint64_t>& cyc
 
 std::optional<ExportPoint> parse_export_point(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    const bool digits_only = std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    const bool digits_only =
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits_only) {
         std::optional<uint64_t> tick = parse_unsigned(text, UINT64_MAX);
         if (!tick) return std::nullopt;
@@ -323,8 +323,10 @@ std::optional<ExportPoint> parse_export_point(const std::string& text) {
         int dots = 0;
         bool ok = !f.empty() && f.front() != '.' && f.back() != '.';
         for (char c : f) {
-            if (c == '.') ++dots;
-            else if (c < '0' || c > '9') ok = false;
+            if (c == '.')
+                ++dots;
+            else if (c < '0' || c > '9')
+                ok = false;
         }
         if (!ok || dots > (last ? 1 : 0) || f.size() > 12) return std::nullopt;
         const double value = std::strtod(f.c_str(), nullptr);

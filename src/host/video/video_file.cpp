@@ -32,10 +32,13 @@ struct ContainerCodecs {
 
 ContainerCodecs codecs_for(VideoContainer container) {
     switch (container) {
-    case VideoContainer::mp4: return {"mp4", "libx264", "aac"};
-    case VideoContainer::webm: return {"webm", "libvpx-vp9", "libopus"};
-    // Matroska marks the padding of Opus's last frame, so its sound ends with the picture.
-    case VideoContainer::mkv: return {"matroska", "libx264", "libopus"};
+        case VideoContainer::mp4:
+            return {"mp4", "libx264", "aac"};
+        case VideoContainer::webm:
+            return {"webm", "libvpx-vp9", "libopus"};
+        // Matroska marks the padding of Opus's last frame, so its sound ends with the picture.
+        case VideoContainer::mkv:
+            return {"matroska", "libx264", "libopus"};
     }
     return {"mp4", "libx264", "aac"};
 }
@@ -84,7 +87,7 @@ struct VideoFile::Impl {
     AVPacket* packet = nullptr;
     int64_t frames = 0;
     int64_t samples = 0;
-    int frame_size = 1024;  // samples an audio frame
+    int frame_size = 1024;         // samples an audio frame
     std::vector<int16_t> waiting;  // samples not yet a whole audio frame
     bool header_written = false;
 
@@ -138,14 +141,14 @@ struct VideoFile::Impl {
         sound->nb_samples = count;
         const int16_t* in = waiting.data();
         switch (audio->sample_fmt) {
-        case AV_SAMPLE_FMT_S16:
-        case AV_SAMPLE_FMT_S16P:
-            std::memcpy(sound->data[0], in, sizeof(int16_t) * static_cast<size_t>(count));
-            break;
-        default: {  // AV_SAMPLE_FMT_FLT or FLTP: mono is the same in either
-            float* out = reinterpret_cast<float*>(sound->data[0]);
-            for (int i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]) / 32768.0f;
-        }
+            case AV_SAMPLE_FMT_S16:
+            case AV_SAMPLE_FMT_S16P:
+                std::memcpy(sound->data[0], in, sizeof(int16_t) * static_cast<size_t>(count));
+                break;
+            default: {  // AV_SAMPLE_FMT_FLT or FLTP: mono is the same in either
+                float* out = reinterpret_cast<float*>(sound->data[0]);
+                for (int i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]) / 32768.0f;
+            }
         }
         sound->pts = samples;
         samples += count;

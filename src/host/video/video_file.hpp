@@ -16,8 +16,8 @@ enum class VideoContainer { mp4, webm, mkv };
 std::optional<VideoContainer> container_for_path(const std::string& path);
 
 struct VideoShape {
-    int width, height;             // even
-    int frame_rate_numerator;      // frames per second as a fraction
+    int width, height;         // even
+    int frame_rate_numerator;  // frames per second as a fraction
     int frame_rate_denominator;
     int sample_rate_hz;
 };
@@ -42,9 +42,9 @@ class VideoFile {
               std::string& error);
     // The planes of the next frame, holding the last frame's picture: change what changed.
     YuvPlanes next_frame(std::string& error);
-    bool write_frame(std::string& error);                        // the next frame, as it stands
+    bool write_frame(std::string& error);  // the next frame, as it stands
     bool write_samples(std::span<const int16_t> samples, std::string& error);
-    bool finish(std::string& error);                             // flush everything, close
+    bool finish(std::string& error);  // flush everything, close
 
   private:
     struct Impl;

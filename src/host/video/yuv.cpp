@@ -36,8 +36,8 @@ void rgb_to_yuv420(const uint32_t* picture, int width, int height, int pitch, Re
             luma_bottom[x] = luma(c);
             luma_bottom[x2] = luma(d);
             // The colour of the four, from their mean.
-            const int r = static_cast<int>((a >> 16 & 0xFF) + (b >> 16 & 0xFF) +
-                                           (c >> 16 & 0xFF) + (d >> 16 & 0xFF));
+            const int r = static_cast<int>((a >> 16 & 0xFF) + (b >> 16 & 0xFF) + (c >> 16 & 0xFF) +
+                                           (d >> 16 & 0xFF));
             const int g = static_cast<int>((a >> 8 & 0xFF) + (b >> 8 & 0xFF) + (c >> 8 & 0xFF) +
                                            (d >> 8 & 0xFF));
             const int bl = static_cast<int>((a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF));
