@@ -159,8 +159,9 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
             return std::nullopt;
         }
         window_option = nullptr;  // --scale and --scaling size the video as they size a window
-    } else if (options.export_game || !options.export_from.empty() || !options.export_to.empty()) {
-        error = "--game, --from and --to go with --export-video";
+    } else if (options.export_game || !options.export_from.empty() || !options.export_to.empty() ||
+               options.export_progress) {
+        error = "--game, --from, --to and --export-progress go with --export-video";
         return std::nullopt;
     }
     if (!options.verify_path.empty()) {
@@ -302,6 +303,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         ->type_name("T");
     app.add_option("--to", options.export_to, "with --export-video: up to this tick or time")
         ->type_name("T");
+    app.add_flag("--export-progress", options.export_progress,
+                 "with --export-video: the progress as lines \"FRAME TOTAL\" on standard output");
     app.add_option("--replay", options.replay_path,
                    "window: watch a recording, with pause, seeking and speed")
         ->type_name("FILE");

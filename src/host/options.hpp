@@ -31,6 +31,7 @@ struct Options {
     std::string export_video_path;
     std::optional<int> export_game;
     std::string export_from, export_to;
+    bool export_progress = false;  // progress as "FRAME TOTAL" lines on standard output
     bool force = false;  // replay a recording made by a build that plays otherwise
     int scale = 0;       // 0: fill the window at 4:3
     bool fullscreen = false;

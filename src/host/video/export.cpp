@@ -129,14 +129,21 @@ class SurveyHost : public pc::HostPort {
 // left.
 class Progress {
   public:
-    explicit Progress(uint64_t frames) : frames_(frames), shown_(isatty(STDERR_FILENO) == 1) {
+    Progress(uint64_t frames, bool lines)
+        : frames_(frames), lines_(lines), shown_(isatty(STDERR_FILENO) == 1) {
         began_ = std::chrono::steady_clock::now();
     }
     void at(uint64_t frame) {
-        if (!shown_) return;
+        if (!shown_ && !lines_) return;
         const auto now = std::chrono::steady_clock::now();
         if (frame < frames_ && now - last_ < std::chrono::milliseconds(200)) return;
         last_ = now;
+        if (lines_) {
+            std::printf("%llu %llu\n", static_cast<unsigned long long>(frame),
+                        static_cast<unsigned long long>(frames_));
+            std::fflush(stdout);
+        }
+        if (!shown_) return;
         const double spent = std::chrono::duration<double>(now - began_).count();
         const double done = frames_ == 0 ? 1.0 : double(frame) / double(frames_);
         const double video_seconds = double(frame) * FRAME_CYCLES / pc::PIT_INPUT_HZ;
@@ -158,6 +165,7 @@ class Progress {
 
   private:
     uint64_t frames_;
+    bool lines_;  // for the window, which runs the export and shows its progress
     bool shown_;
     std::chrono::steady_clock::time_point began_, last_{};
 };
@@ -436,7 +444,7 @@ int run_export_video(const Options& options) {
         report(error);
         return EXIT_OUTPUT_FAILED;
     }
-    Progress progress(end_frame - first_frame);
+    Progress progress(end_frame - first_frame, options.export_progress);
     RunControl control(*plan);
     ExportHost host(control, file, size, options.scaling, options.scale, first_frame, end_frame,
                     progress);
