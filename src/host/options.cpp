@@ -84,10 +84,28 @@ Recording a game:
                     Space, P      pause and go on         .   one frame on, while paused
                     Left, Right   10 s back, 10 s on      Home, End   the start, the end
                     Up, Down      twice, half as fast (a quarter to eight times)
+                    E             export the recording as a video into the screenshots' folder
+                                  (formation-NNN.mp4, as --export-video); the title shows how far
                   A seek runs the recording again from its start at full speed, and lands on
                   exactly what a straight run shows at that tick. The sound plays at normal
                   speed only. At its end the last frame stays until a seek or the window closes.
                   The title shows where the replay is, its length and its speed.
+
+Exporting a video:
+  --export-video FILE OUT  re-play a recording from power-on as fast as the host can into OUT:
+                  .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .mkv (H.264 and Opus). The
+                  picture as the window shows it, 1280 x 960 or --scale N's 320N x 240N, in
+                  --scaling's look; every CGA frame at the CGA's rate, 1,193,182 / 19,912 =
+                  59.92 a second: frame n shows the screen at the first tick at or after
+                  n x 19,912 PIT cycles, where the window shows it. The sound is the window's,
+                  48 kHz, in step with the picture. --game N exports the recording's game N
+                  (as --verify counts them); --from T and --to T a part, T a tick count or a
+                  time (90s, 1:30, 1:02:03.5). On a terminal a progress bar (the share done,
+                  the speed as a multiple of real time, the time left). The file appears only
+                  when whole: a failed or stopped (Ctrl+C) export leaves none. A recording
+                  --verify refuses is refused; an extension other than these three or a folder
+                  that cannot be written is an error before any work. A build made without
+                  FFmpeg's libraries says the option is not built in.
 
 Settings and saved scores:
   The window reads its settings from $XDG_CONFIG_HOME/formation/formation.toml (else
@@ -120,7 +138,9 @@ without it, or --screenshot-folder; these keys never reach the game's PC.
 The window: never larger than the display's usable area (a --scale that does not fit gives the
 largest that does, said once). --scaling sharp (default) shows every scan line and column at one
 size: whole host pixels, one blended row or column at each seam; nearest repeats whole rows and
-columns; integer uses whole host pixels only, the shape nearest 4:3, with black bars. Losing the
+columns; integer uses whole host pixels only, the shape nearest 4:3, with black bars; crt shows
+the scan lines with darker gaps between them and each pixel's light spread softly across, as an
+RGB monitor of the time does (in F12's picture and video exports too). Losing the
 focus stops the emulated PC until it comes back, unless --no-focus-pause, --input drives the
 window, or the window never had the focus. The title shows the level, the pauses, the sound off
 and a replay; the pointer hides after 2 s still, and in full screen.
