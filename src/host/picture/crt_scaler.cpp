@@ -35,13 +35,26 @@ inline uint32_t mix3(uint32_t a, uint32_t b, uint32_t c, uint32_t wa, uint32_t w
     return even | odd << 8;
 }
 
-// Two pixels weighted, the weights summing to at most BLEND_ONE: a line's light and its
-// neighbour's, each dimmed by its distance from the row.
-inline uint32_t mix2(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
-    const uint32_t even = (((a & 0x00FF00FFu) * wa + (b & 0x00FF00FFu) * wb) >> 8) & 0x00FF00FFu;
-    const uint32_t odd =
-        ((((a >> 8) & 0x00FF00FFu) * wa + ((b >> 8) & 0x00FF00FFu) * wb) >> 8) & 0x00FF00FFu;
-    return even | odd << 8;
+// Two rows of pixels weighted, channel by channel, the weights summing to at most BLEND_ONE: a
+// line's light and its neighbour's, each dimmed by its distance from the row. Byte by byte, so
+// that the compiler multiplies several channels at once in 16 bits (a channel times a weight
+// stays below 65,536).
+inline void mix_rows(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t wa,
+                     uint32_t wb) {
+    const auto* pa = reinterpret_cast<const uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const uint8_t*>(b);
+    auto* po = reinterpret_cast<uint8_t*>(out);
+    const uint16_t ua = static_cast<uint16_t>(wa), ub = static_cast<uint16_t>(wb);
+    for (int i = 0; i < count * 4; ++i)
+        po[i] = static_cast<uint8_t>(static_cast<uint16_t>(pa[i] * ua + pb[i] * ub) >> 8);
+}
+
+inline void dim_row(const uint32_t* a, uint32_t* out, int count, uint32_t wa) {
+    const auto* pa = reinterpret_cast<const uint8_t*>(a);
+    auto* po = reinterpret_cast<uint8_t*>(out);
+    const uint16_t ua = static_cast<uint16_t>(wa);
+    for (int i = 0; i < count * 4; ++i)
+        po[i] = static_cast<uint8_t>(static_cast<uint16_t>(pa[i] * ua) >> 8);
 }
 
 }  // namespace
@@ -63,6 +76,9 @@ std::vector<CrtColumn> crt_columns(int source_width, int dest_width, double spot
                            ? 0.0
                            : normal_cdf((u - p) / spot) - normal_cdf((u - p - 1) / spot);
         }
+        // A share too small to see is none, so that a change does not spread further than it shows.
+        for (double& each : share)
+            if (each < CRT_NEGLIGIBLE_SHARE) each = 0;
         const double total = share[0] + share[1] + share[2];
         CrtColumn column{j, {to_weight(share[0] / total), 0, to_weight(share[2] / total)}};
         column.weights[1] = BLEND_ONE - column.weights[0] - column.weights[2];
@@ -85,12 +101,14 @@ std::vector<CrtRow> crt_rows(int source_height, int dest_height) {
         const double offset = v - (near + 0.5);
         const int far = offset >= 0 ? near + 1 : near - 1;
         CrtRow row{near, -1, to_weight(beam_profile(offset, deviation)), 0};
-        if (far >= 0 && far < source_height) {
-            row.far_weight = to_weight(beam_profile(1.0 - std::fabs(offset), deviation));
+        const double far_light = beam_profile(1.0 - std::fabs(offset), deviation);
+        if (far >= 0 && far < source_height && far_light >= CRT_NEGLIGIBLE_SHARE) {
+            row.far_weight = to_weight(far_light);
             if (row.far_weight > 0) row.far = far;
         }
-        // Light adds, but no row is brighter than a line's centre.
-        row.near_weight = std::min(row.near_weight, BLEND_ONE);
+        // Light adds, but no row is brighter than a line's centre; within a step of it is it, so
+        // that the rows at a line's centre show the sharp picture as it is.
+        if (row.near_weight >= BLEND_ONE - 2) row.near_weight = BLEND_ONE;
         row.far_weight = std::min(row.far_weight, BLEND_ONE - row.near_weight);
         if (row.far_weight == 0) row.far = -1;
         rows.push_back(row);
@@ -112,6 +130,10 @@ void CrtScaler::prepare(int width, int height, Rect where) {
         CRT_SPOT_DEVIATION_LINES * std::max(1.0, CRT_MIN_ROWS_PER_LINE / rows_per_line);
     columns_ = crt_columns(width, where.width, deviation * rows_per_line / columns_per_pixel);
     rows_ = crt_rows(height, where.height);
+    pixel_end_.assign(static_cast<size_t>(width), 0);
+    for (size_t x = 0; x < columns_.size(); ++x)
+        pixel_end_[columns_[x].index] = static_cast<int>(x) + 1;
+    for (int j = 1; j < width; ++j) pixel_end_[j] = std::max(pixel_end_[j], pixel_end_[j - 1]);
     spread_.assign(static_cast<size_t>(height) * static_cast<size_t>(where.width), 0);
     spread_at_.assign(static_cast<size_t>(height), 0);
     stamp_ = 0;
@@ -149,18 +171,21 @@ Rect CrtScaler::draw_part(const uint32_t* source, int width, int height, uint32_
         return {clip_x0, clip_y0, 0, 0};
     prepare(width, height, where);
 
-    // Every tap reaches one pixel or line beside its own at most: the destination pixels that
-    // show `changed` are those whose own pixel or line lies within one of it.
-    const int cx0 = changed.x - 1, cx1 = changed.x + changed.width + 1;
-    const int cy0 = changed.y - 1, cy1 = changed.y + changed.height + 1;
-    auto first_column = std::partition_point(columns_.begin(), columns_.end(),
-                                             [&](const CrtColumn& c) { return c.index < cx0; });
-    auto end_column = std::partition_point(first_column, columns_.end(),
-                                           [&](const CrtColumn& c) { return c.index < cx1; });
-    auto first_row = std::partition_point(rows_.begin(), rows_.end(),
-                                          [&](const CrtRow& r) { return r.near < cy0; });
-    auto end_row =
-        std::partition_point(first_row, rows_.end(), [&](const CrtRow& r) { return r.near < cy1; });
+    // The destination pixels whose taps reach `changed`: a tap reaches at most one pixel or line
+    // beside its own, and only where its weight is not zero.
+    const int cx1 = changed.x + changed.width, cy1 = changed.y + changed.height;
+    auto first_column = std::partition_point(
+        columns_.begin(), columns_.end(),
+        [&](const CrtColumn& c) { return c.index + (c.weights[2] > 0 ? 1 : 0) < changed.x; });
+    auto end_column = std::partition_point(first_column, columns_.end(), [&](const CrtColumn& c) {
+        return c.index - (c.weights[0] > 0 ? 1 : 0) < cx1;
+    });
+    auto first_row = std::partition_point(rows_.begin(), rows_.end(), [&](const CrtRow& r) {
+        return std::max(r.near, r.far) < changed.y;
+    });
+    auto end_row = std::partition_point(first_row, rows_.end(), [&](const CrtRow& r) {
+        return (r.far >= 0 ? std::min(r.near, r.far) : r.near) < cy1;
+    });
     const int x0 = std::max(clip_x0, where.x + static_cast<int>(first_column - columns_.begin()));
     const int x1 = std::min(clip_x1, where.x + static_cast<int>(end_column - columns_.begin()));
     const int y0 = std::max(clip_y0, where.y + static_cast<int>(first_row - rows_.begin()));
@@ -180,17 +205,25 @@ Rect CrtScaler::draw_part(const uint32_t* source, int width, int height, uint32_
         if (spread_at_[line] == stamp_) return out;
         spread_at_[line] = stamp_;
         const uint32_t* pixels = source + static_cast<std::ptrdiff_t>(line) * width;
-        for (int i = 0; i < columns; ++i) {
-            const CrtColumn& c = across[i];
-            const uint32_t p = pixels[c.index];
-            const uint32_t left = c.weights[0] > 0 ? pixels[c.index - 1] : p;
-            const uint32_t right = c.weights[2] > 0 ? pixels[c.index + 1] : p;
-            // Most neighbours are alike (the game's screen is mostly black): no mix then.
-            out[i] = left == p && right == p
-                         ? p
-                         : mix3(left, p, right, static_cast<uint32_t>(c.weights[0]),
-                                static_cast<uint32_t>(c.weights[1]),
-                                static_cast<uint32_t>(c.weights[2]));
+        // The columns of one source pixel at a time: most pixels are like both their neighbours
+        // (the game's screen is mostly black), and then all their columns are that pixel.
+        const int last_pixel = across[columns - 1].index;
+        for (int j = across[0].index, i = 0; j <= last_pixel; ++j) {
+            const int end = std::min(columns, pixel_end_[j] - column_offset);
+            const uint32_t p = pixels[j];
+            const uint32_t left = j > 0 ? pixels[j - 1] : p;
+            const uint32_t right = j + 1 < width ? pixels[j + 1] : p;
+            if (left == p && right == p) {
+                std::fill(out + i, out + end, p);
+            } else {
+                for (; i < end; ++i) {
+                    const CrtColumn& c = across[i];
+                    out[i] = mix3(left, p, right, static_cast<uint32_t>(c.weights[0]),
+                                  static_cast<uint32_t>(c.weights[1]),
+                                  static_cast<uint32_t>(c.weights[2]));
+                }
+            }
+            i = end;
         }
         return out;
     };
@@ -204,15 +237,13 @@ Rect CrtScaler::draw_part(const uint32_t* source, int width, int height, uint32_
                 std::memcpy(row, a, sizeof(uint32_t) * static_cast<size_t>(columns));
                 continue;
             }
-            const uint32_t w = static_cast<uint32_t>(r.near_weight);
-            for (int i = 0; i < columns; ++i) row[i] = mix2(a[i], 0, w, 0);
+            dim_row(a, row, columns, static_cast<uint32_t>(r.near_weight));
             continue;
         }
         const uint32_t* b = spread(r.far);
         const uint32_t wa = static_cast<uint32_t>(r.near_weight);
         const uint32_t wb = static_cast<uint32_t>(r.far_weight);
-        // No branch in the loop, so that the compiler can mix several pixels at once.
-        for (int i = 0; i < columns; ++i) row[i] = mix2(a[i], b[i], wa, wb);
+        mix_rows(a, b, row, columns, wa, wb);
     }
     return {x0, y0, columns, y1 - y0};
 }

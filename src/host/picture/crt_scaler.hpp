@@ -14,6 +14,9 @@ namespace host {
 // The beam's spot as a Gaussian, its deviation in scan-line pitches: at 0.3 the light halfway
 // between two lines is a quarter of each line's, and the spot spreads a third of a pixel across.
 constexpr double CRT_SPOT_DEVIATION_LINES = 0.3;
+// Light below this share of a pixel's or a line's is left out: under one step of 8 bits in
+// most colours, and a change then redraws only what it lights.
+constexpr double CRT_NEGLIGIBLE_SHARE = 0.02;
 // Below this many host rows a scan line the rows cannot show the gap without beating against
 // the lines: the spot widens so that the gaps fade out rather than alias.
 constexpr double CRT_MIN_ROWS_PER_LINE = 2.0;
@@ -51,6 +54,7 @@ class CrtScaler {
     int width_ = 0, height_ = 0, dest_width_ = 0, dest_height_ = 0;
     std::vector<CrtColumn> columns_;
     std::vector<CrtRow> rows_;
+    std::vector<int> pixel_end_;       // by source pixel: the column after its last
     std::vector<uint32_t> spread_;     // source lines spread across, a row of dest_width_ each
     std::vector<uint32_t> spread_at_;  // which draw_part spread each line (its stamp)
     uint32_t stamp_ = 0;

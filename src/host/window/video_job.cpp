@@ -19,10 +19,14 @@ namespace {
 
 const char* scaling_name(Scaling mode) {
     switch (mode) {
-        case Scaling::sharp: return "sharp";
-        case Scaling::nearest: return "nearest";
-        case Scaling::integer: return "integer";
-        case Scaling::crt: return "crt";
+        case Scaling::sharp:
+            return "sharp";
+        case Scaling::nearest:
+            return "nearest";
+        case Scaling::integer:
+            return "integer";
+        case Scaling::crt:
+            return "crt";
     }
     return "sharp";
 }
@@ -31,8 +35,9 @@ const char* scaling_name(Scaling mode) {
 
 std::vector<std::string> VideoJob::export_arguments(const Options& options,
                                                     const std::string& out) {
-    std::vector<std::string> arguments{"--export-video", options.replay_path, out, "--scaling",
-                                       scaling_name(options.scaling), "--export-progress"};
+    std::vector<std::string> arguments{
+        "--export-video", options.replay_path,           out,
+        "--scaling",      scaling_name(options.scaling), "--export-progress"};
     if (options.scale > 0) {
         arguments.push_back("--scale");
         arguments.push_back(std::to_string(options.scale));
@@ -84,8 +89,7 @@ bool VideoJob::start(const std::string& program, const std::vector<std::string>&
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     if (spawned != 0) {

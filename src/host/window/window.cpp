@@ -547,9 +547,9 @@ class WindowHost : public pc::HostPort {
                                                                       : options_.screenshot_folder;
         std::string error;
         const std::string out = VideoJob::next_video_path(folder, error);
-        if (out.empty() || !video_job_.start("/proc/self/exe",
-                                             VideoJob::export_arguments(options_, out), out,
-                                             error)) {
+        if (out.empty() ||
+            !video_job_.start("/proc/self/exe", VideoJob::export_arguments(options_, out), out,
+                              error)) {
             report(error);
             notice("no video: see the terminal", SAVED_NOTICE);
         }

@@ -69,9 +69,9 @@ TEST(VideoJob, TheExportAsTheWindowShowsItIntoTheNextFreeName) {
     const std::string first = host::VideoJob::next_video_path(folder.string(), error);
     EXPECT_EQ(std::filesystem::path(first).filename(), "formation-001.mp4");
     std::ofstream(first) << "taken";
-    EXPECT_EQ(std::filesystem::path(host::VideoJob::next_video_path(folder.string(), error))
-                  .filename(),
-              "formation-002.mp4");
+    EXPECT_EQ(
+        std::filesystem::path(host::VideoJob::next_video_path(folder.string(), error)).filename(),
+        "formation-002.mp4");
     EXPECT_EQ(host::VideoJob::next_video_path("", error), "");
     EXPECT_FALSE(error.empty());
     std::filesystem::remove_all(folder);
