@@ -11,7 +11,7 @@ constexpr const char* DESCRIPTION =
     R"(formation: a 1980s PC invader-shooting game, on a PC of its own.
 
 Runs:
-  formation [--scale N] [--fullscreen] [--scaling sharp|nearest|integer] [--no-focus-pause]
+  formation [--scale N] [--fullscreen] [--scaling sharp|nearest|integer|crt] [--no-focus-pause]
             [--screenshot-folder DIR] [--volume N] [--seed N] [--record FILE]
             [--config FILE] [--scores FILE | --no-scores]                play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N] [--scores FILE] [--config FILE]
