@@ -194,9 +194,11 @@ class Export(unittest.TestCase):
             f.write("\n".join([line if not line.startswith("recording ") else
                                "recording formation 0.1 course 0000000000000000"
                                for line in lines]) + "\n")
+        os.makedirs(self.path("folder.mp4"), exist_ok=True)
         cases = [
             ((self.recording, self.path("game.avi")), 2, "does not end in"),
             ((self.recording, self.path("no/such/folder/game.mp4")), 1, "cannot write"),
+            ((self.recording, self.path("folder.mp4")), 1, "it is a folder"),
             ((damaged, self.path("damaged.mp4")), 2, "line 4"),
             ((foreign, self.path("foreign.mp4")), 2, "--force"),
             ((self.recording, self.path("x.mp4"), "--from", "1:75"), 2, "--from"),
@@ -207,7 +209,8 @@ class Export(unittest.TestCase):
                 done = run("--export-video", *args)
                 self.assertEqual(done.returncode, status, done.stderr)
                 self.assertIn(message, done.stderr)
-                self.assertFalse(os.path.exists(args[1]))
+                if not os.path.isdir(args[1]):
+                    self.assertFalse(os.path.exists(args[1]))
                 self.assertEqual(self.leftovers(), [])
 
     def test_a_stopped_export_leaves_nothing(self):

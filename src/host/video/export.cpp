@@ -372,6 +372,11 @@ int run_export_video(const Options& options) {
         report("--game picks a whole game: give it or --from and --to, not both");
         return EXIT_BAD_USAGE;
     }
+    std::error_code is_folder_failed;
+    if (std::filesystem::is_directory(out, is_folder_failed)) {
+        report("cannot write " + out + ": it is a folder");
+        return EXIT_OUTPUT_FAILED;
+    }
     PartialFile partial;
     std::string error;
     if (!partial.create(out, error)) {
