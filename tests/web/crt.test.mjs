@@ -25,7 +25,13 @@ test("scan lines over the page's picture at two sizes, the gaps darker", async (
     await waitFor(page, () => window.formation.framesDrawn() > 0, null, "the first frame");
     // The title: its letters are blocks of one colour, many pixels wide and high.
     await pressKey(page, "KeyY");
-    await page.waitForTimeout(2500);
+    await waitFor(page, () => {
+      const c = document.getElementById("screen-source").getContext("2d")
+        .getImageData(0, 0, 320, 200).data;
+      let lit = 0;
+      for (let i = 0; i < c.length; i += 4) if (c[i] + c[i + 1] + c[i + 2] > 200) lit++;
+      return lit > 8000;
+    }, null, "the title's letters");
     const shown = await page.evaluate(() => {
       const source = document.getElementById("screen-source");
       const picture = source.getContext("2d").getImageData(0, 0, 320, 200);
@@ -69,8 +75,10 @@ test("scan lines over the page's picture at two sizes, the gaps darker", async (
       }
     }
     assert.ok(seen > 50, `${width}: only ${seen} pixels to look at`);
-    // The test's own read-back stalls the GPU, and the driver says so; nothing else may be said.
-    assert.deepEqual(problems.filter((p) => !/GPU stall due to ReadPixels/.test(p)), []);
+    // The test's own read-backs (the GPU's picture, the canvas polled) are slow, and the browser
+    // says so; nothing else may be said.
+    const ours = /GPU stall due to ReadPixels|Multiple readback operations using getImageData/;
+    assert.deepEqual(problems.filter((p) => !ours.test(p)), []);
     await page.close();
   }
 });
