@@ -25,6 +25,11 @@ struct Options {
     std::string verify_path;        // --verify: run this recording headless and tell its games
     std::string replay_path;        // --replay: watch this recording in the window
     bool json = false;              // --verify's report as JSON
+    bool force = false;             // replay a recording made by a build that plays otherwise
+    int scale = 0;                  // 0: fill the window at 4:3
+    bool fullscreen = false;
+    std::optional<int> volume;  // 0..100; --volume, else the settings file's
+
     // --export-video RECORDING OUT: the recording as a video file; --game, --from and --to pick
     // the part (ticks, or times as 90s, 1:30 or 1:30.5), checked by the export.
     std::string export_recording_path;
@@ -32,10 +37,6 @@ struct Options {
     std::optional<int> export_game;
     std::string export_from, export_to;
     bool export_progress = false;  // progress as "FRAME TOTAL" lines on standard output
-    bool force = false;  // replay a recording made by a build that plays otherwise
-    int scale = 0;       // 0: fill the window at 4:3
-    bool fullscreen = false;
-    std::optional<int> volume;  // 0..100; --volume, else the settings file's
 
     std::string config_path;        // --config: the settings file instead of the XDG one
     std::string write_config_path;  // --write-config: write the default settings there and exit
