@@ -10,6 +10,7 @@ screenshot at its tick. Then the refusals: each leaves no file and no partial fi
 """
 import json
 import os
+import resource
 import signal
 import struct
 import subprocess
@@ -212,6 +213,20 @@ class Export(unittest.TestCase):
                 if not os.path.isdir(args[1]):
                     self.assertFalse(os.path.exists(args[1]))
                 self.assertEqual(self.leftovers(), [])
+
+    def test_a_failed_write_leaves_nothing(self):
+        # A full disk, as the file size limit makes it: writes fail (SIGXFSZ ignored, as a shell
+        # that sets the limit leaves it), and the export says so and removes what it wrote.
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (50_000, 50_000))
+        out = self.path("full.mp4")
+        done = subprocess.run([BINARY, "--export-video", self.recording, out], preexec_fn=limit,
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("File too large", done.stderr)
+        self.assertFalse(os.path.exists(out))
+        self.assertEqual(self.leftovers(), [])
 
     def test_a_stopped_export_leaves_nothing(self):
         long_recording = self.path("long.txt")

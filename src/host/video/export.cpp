@@ -214,8 +214,13 @@ class ExportHost : public pc::HostPort, public pc::SpeakerSink {
     // The sound of the last frame, up to its end: the emulation has reached at least its start,
     // and nothing changes the speaker after the export's last tick.
     bool finish(std::string& error) {
-        render_sound(end_frame_ * FRAME_CYCLES);
-        return error_.empty() ? true : (error = error_, false);
+        try {
+            render_sound(end_frame_ * FRAME_CYCLES);
+        } catch (const Stopped&) {
+            error = error_;
+            return false;
+        }
+        return true;
     }
     const std::string& error() const { return error_; }
 
