@@ -543,6 +543,7 @@ class WindowHost : public pc::HostPort {
     // E: the recording watched, as a video into the screenshots' folder, by the program run
     // beside the window; its progress shows in the title.
     void export_replay() {
+        if (video_job_.running()) return notice("an export is under way", SAVED_NOTICE);
         const std::string folder = options_.screenshot_folder.empty() ? default_screenshot_folder()
                                                                       : options_.screenshot_folder;
         std::string error;
