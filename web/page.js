@@ -43,6 +43,8 @@
   const canvas = document.getElementById("screen");
   const context = canvas.getContext("2d", { alpha: false });
   const picture = context.createImageData(WIDTH, HEIGHT);
+  // The CRT look (web/crt.js) when ?scaling=crt asks for it and WebGL works; else this canvas.
+  const crt = window.formationCrt ? window.formationCrt.attach(canvas, params) : null;
   const status = document.getElementById("status");
   const frame = document.getElementById("frame");
   const fullscreenButton = document.getElementById("fullscreen");
@@ -471,6 +473,7 @@
     const to = (y + height) * WIDTH * 4;
     picture.data.set(rgba.subarray(from, to), from);
     context.putImageData(picture, 0, 0, x, y, width, height);
+    if (crt !== null) crt.changed();
     if (firstFrameMs === 0) firstFrameMs = performance.now();
   }
 

@@ -7,6 +7,9 @@
 #include "host/options.hpp"
 #include "host/run/runner.hpp"
 #include "host/run/verify.hpp"
+#ifdef FORMATION_VIDEO
+#include "host/video/export.hpp"
+#endif
 #ifdef FORMATION_HOST_SDL
 #include "host/window/error_box.hpp"
 #include "host/window/window.hpp"
@@ -29,8 +32,8 @@ int main(int argc, char** argv) {
     }
     // A headless run reads only the settings file its command line names, and only to check it.
     std::optional<std::string> settings_path;
-    const bool window =
-        !options.headless && options.sprite_sheet_path.empty() && options.verify_path.empty();
+    const bool window = !options.headless && options.sprite_sheet_path.empty() &&
+                        options.verify_path.empty() && options.export_video_path.empty();
     if (!options.config_path.empty()) {
         settings_path = options.config_path;
     } else if (window) {
@@ -54,6 +57,16 @@ int main(int argc, char** argv) {
     }
     if (!options.sprite_sheet_path.empty()) return host::run_sprite_sheet(options);
     if (!options.verify_path.empty()) return host::run_verify(options);
+    if (!options.export_video_path.empty()) {
+#ifdef FORMATION_VIDEO
+        return host::run_export_video(options);
+#else
+        host::report(
+            "this build has no --export-video: FFmpeg's libraries were not found when "
+            "it was built");
+        return host::EXIT_BAD_USAGE;
+#endif
+    }
     if (options.headless) return host::run_headless(options);
 #ifdef FORMATION_HOST_SDL
     return host::run_window(options);

@@ -11,13 +11,15 @@ constexpr const char* DESCRIPTION =
     R"(formation: a 1980s PC invader-shooting game, on a PC of its own.
 
 Runs:
-  formation [--scale N] [--fullscreen] [--scaling sharp|nearest|integer] [--no-focus-pause]
+  formation [--scale N] [--fullscreen] [--scaling sharp|nearest|integer|crt] [--no-focus-pause]
             [--screenshot-folder DIR] [--volume N] [--seed N] [--record FILE]
             [--config FILE] [--scores FILE | --no-scores]                play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N] [--scores FILE] [--config FILE]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --replay FILE [--force] [--ticks N]        watch a recording in the window
   formation --verify FILE [--json] [--force]           tell the games a recording holds
+  formation --export-video FILE OUT.mp4|webm|mkv [--game N] [--from T] [--to T]
+            [--scale N] [--scaling MODE] [--force]   a recording as a video with its sound
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
   formation --write-config FILE                        write the default settings file
   formation --version                                  print the version
@@ -83,10 +85,28 @@ Recording a game:
                     Space, P      pause and go on         .   one frame on, while paused
                     Left, Right   10 s back, 10 s on      Home, End   the start, the end
                     Up, Down      twice, half as fast (a quarter to eight times)
+                    E             export the recording as a video into the screenshots' folder
+                                  (formation-NNN.mp4, as --export-video); the title shows how far
                   A seek runs the recording again from its start at full speed, and lands on
                   exactly what a straight run shows at that tick. The sound plays at normal
                   speed only. At its end the last frame stays until a seek or the window closes.
                   The title shows where the replay is, its length and its speed.
+
+Exporting a video:
+  --export-video FILE OUT  re-play a recording from power-on as fast as the host can into OUT:
+                  .mp4 (H.264 and AAC), .webm (VP9 and Opus) or .mkv (H.264 and Opus). The
+                  picture as the window shows it, 1280 x 960 or --scale N's 320N x 240N, in
+                  --scaling's look; every CGA frame at the CGA's rate, 1,193,182 / 19,912 =
+                  59.92 a second: frame n shows the screen at the first tick at or after
+                  n x 19,912 PIT cycles, where the window shows it. The sound is the window's,
+                  48 kHz, in step with the picture. --game N exports the recording's game N
+                  (as --verify counts them); --from T and --to T a part, T a tick count or a
+                  time (90s, 1:30, 1:02:03.5). On a terminal a progress bar (the share done,
+                  the speed as a multiple of real time, the time left). The file appears only
+                  when whole: a failed or stopped (Ctrl+C) export leaves none. A recording
+                  --verify refuses is refused; an extension other than these three or a folder
+                  that cannot be written is an error before any work. A build made without
+                  FFmpeg's libraries says the option is not built in.
 
 Settings and saved scores:
   The window reads its settings from $XDG_CONFIG_HOME/formation/formation.toml (else
@@ -120,7 +140,9 @@ The window: with its frame never larger than the display's usable area (a --scal
 fit gives the largest that does, said once). --scaling sharp (default) shows every scan line and
 column at one size: whole host pixels, one blended row or column at each seam; nearest repeats whole rows and
 columns; integer uses whole host pixels only, the largest factors within 7 % of 4:3, with black
-bars, and scales sharp (saying so) where none fit, as in the 960 x 720 window. Losing the
+bars, and scales sharp (saying so) where none fit, as in the 960 x 720 window; crt shows
+the scan lines with darker gaps between them and each pixel's light spread softly across, as an
+RGB monitor of the time does (in F12's picture and video exports too). Losing the
 focus stops the emulated PC until it comes back, unless --no-focus-pause, --input drives the
 window, or the window never had the focus. The title shows the level, the pauses, the sound off
 and a replay; the on-screen display shows the pauses, the volume, a replay's position, saved
@@ -150,6 +172,26 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
                                                                      : nullptr;
     if (options.headless && window_option != nullptr) {
         error = std::string(window_option) + " is a window option; a --headless run has no window";
+        return std::nullopt;
+    }
+    if (!options.export_video_path.empty()) {
+        const bool alone = !options.headless && seed.empty() && !options.fullscreen &&
+                           !no_focus_pause && options.screenshot_folder.empty() && volume.empty() &&
+                           options.input_path.empty() && options.screenshot_path.empty() &&
+                           options.dump_path.empty() && options.speaker_log_path.empty() &&
+                           options.record_path.empty() && options.sprite_sheet_path.empty() &&
+                           options.verify_path.empty() && options.replay_path.empty() &&
+                           options.scores_path.empty();
+        if (!alone) {
+            error =
+                "--export-video takes only --game, --from, --to, --ticks, --scale, "
+                "--scaling and --force beside it";
+            return std::nullopt;
+        }
+        window_option = nullptr;  // --scale and --scaling size the video as they size a window
+    } else if (options.export_game || !options.export_from.empty() || !options.export_to.empty() ||
+               options.export_progress) {
+        error = "--game, --from, --to and --export-progress go with --export-video";
         return std::nullopt;
     }
     if (!options.verify_path.empty()) {
@@ -199,7 +241,7 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
     if (!scaling.empty()) {
         std::optional<Scaling> mode = scaling_named(scaling);
         if (!mode) {
-            error = "--scaling: \"" + scaling + "\" is not sharp, nearest or integer";
+            error = "--scaling: \"" + scaling + "\" is not sharp, nearest, integer or crt";
             return std::nullopt;
         }
         options.scaling = *mode;
@@ -283,6 +325,19 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "run a recording headless and print the games it holds")
         ->type_name("FILE");
     app.add_flag("--json", options.json, "with --verify: the report as one JSON document");
+    std::vector<std::string> export_video;
+    app.add_option("--export-video", export_video,
+                   "a recording as a video file; OUT's extension picks mp4, webm or mkv")
+        ->expected(2)
+        ->type_name("FILE OUT");
+    app.add_option("--game", options.export_game, "with --export-video: only game N")
+        ->type_name("N");
+    app.add_option("--from", options.export_from, "with --export-video: from this tick or time")
+        ->type_name("T");
+    app.add_option("--to", options.export_to, "with --export-video: up to this tick or time")
+        ->type_name("T");
+    app.add_flag("--export-progress", options.export_progress,
+                 "with --export-video: the progress as lines \"FRAME TOTAL\" on standard output");
     app.add_option("--replay", options.replay_path,
                    "window: watch a recording, with pause, seeking and speed")
         ->type_name("FILE");
@@ -292,7 +347,7 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "window: each pixel N wide and 1.2 N high (320N x 240N); 0 fills the window")
         ->type_name("N");
     app.add_flag("--fullscreen", options.fullscreen, "window: start full screen");
-    app.add_option("--scaling", scaling, "window: sharp (default), nearest or integer")
+    app.add_option("--scaling", scaling, "window: sharp (default), nearest, integer or crt")
         ->type_name("MODE");
     app.add_flag("--no-focus-pause", no_focus_pause,
                  "window: keep running when the window loses the focus");
@@ -329,6 +384,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         result.exit_status = EXIT_BAD_USAGE;
         return result;
     }
+    if (export_video.size() == 2) {
+        options.export_recording_path = export_video[0];
+        options.export_video_path = export_video[1];
+    }
     std::string error;
     result.options = validate(seed, ticks, scale, scaling, no_focus_pause, volume, options, error);
     if (!result.options) {
@@ -342,6 +401,7 @@ std::optional<Scaling> scaling_named(std::string_view name) {
     if (name == "sharp") return Scaling::sharp;
     if (name == "nearest") return Scaling::nearest;
     if (name == "integer") return Scaling::integer;
+    if (name == "crt") return Scaling::crt;
     return std::nullopt;
 }
 

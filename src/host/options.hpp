@@ -10,7 +10,7 @@
 
 namespace host {
 
-enum class Scaling { sharp, nearest, integer };
+enum class Scaling { sharp, nearest, integer, crt };
 
 struct Options {
     bool headless = false;
@@ -29,6 +29,14 @@ struct Options {
     int scale = 0;                  // 0: fill the window at 4:3
     bool fullscreen = false;
     std::optional<int> volume;  // 0..100; --volume, else the settings file's
+
+    // --export-video RECORDING OUT: the recording as a video file; --game, --from and --to pick
+    // the part (ticks, or times as 90s, 1:30 or 1:30.5), checked by the export.
+    std::string export_recording_path;
+    std::string export_video_path;
+    std::optional<int> export_game;
+    std::string export_from, export_to;
+    bool export_progress = false;  // progress as "FRAME TOTAL" lines on standard output
 
     std::string config_path;        // --config: the settings file instead of the XDG one
     std::string write_config_path;  // --write-config: write the default settings there and exit

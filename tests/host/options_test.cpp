@@ -180,3 +180,40 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// --export-video takes the recording and the file, the part to export and the picture's size
+// and look; the window's and the headless run's own options are refused beside it.
+TEST(Options, ExportVideoTakesThePartAndThePicture) {
+    auto taken = parse({"--export-video", "game.txt", "game.webm", "--from", "1:00", "--to", "900",
+                        "--scale", "2", "--scaling", "crt", "--force"});
+    ASSERT_TRUE(taken.options) << taken.text;
+    EXPECT_EQ(taken.options->export_recording_path, "game.txt");
+    EXPECT_EQ(taken.options->export_video_path, "game.webm");
+    EXPECT_EQ(taken.options->export_from, "1:00");
+    EXPECT_EQ(taken.options->export_to, "900");
+    EXPECT_EQ(taken.options->scale, 2);
+    EXPECT_EQ(taken.options->scaling, host::Scaling::crt);
+    auto game = parse({"--export-video", "game.txt", "game.mp4", "--game", "2"});
+    ASSERT_TRUE(game.options) << game.text;
+    EXPECT_EQ(game.options->export_game, 2);
+
+    const std::vector<std::vector<const char*>> refused = {
+        {"--export-video", "game.txt"},
+        {"--export-video", "game.txt", "a.mp4", "--headless"},
+        {"--export-video", "game.txt", "a.mp4", "--fullscreen"},
+        {"--export-video", "game.txt", "a.mp4", "--input", "keys.txt"},
+        {"--export-video", "game.txt", "a.mp4", "--replay", "game.txt"},
+        {"--from", "100"},
+        {"--headless", "--game", "1"},
+        {"--export-progress"},
+    };
+    for (const auto& args : refused) {
+        auto parsed = parse(args);
+        EXPECT_FALSE(parsed.options) << args.back();
+        EXPECT_EQ(parsed.exit_status, host::EXIT_BAD_USAGE) << args.back();
+    }
+}
+
+}  // namespace

@@ -214,9 +214,10 @@ void read_window(Checker& check, const toml::table& table, Settings& settings) {
             std::string mode;
             read_string(check, node, what, mode);
             if (check.failed()) return;
-            if (mode != "sharp" && mode != "nearest" && mode != "integer") {
+            if (mode != "sharp" && mode != "nearest" && mode != "integer" && mode != "crt") {
                 check.fail(node.source(), what + " is \"" + mode +
-                                              "\", not \"sharp\", \"nearest\" or \"integer\"");
+                                              "\", not \"sharp\", \"nearest\", \"integer\" "
+                                              "or \"crt\"");
                 return;
             }
             settings.scaling = mode;
@@ -396,7 +397,8 @@ scale = 0
 # Start full screen (F11 or Alt+Enter switch while playing).
 fullscreen = false
 # How the picture is scaled, as --scaling: "sharp" (whole pixels, one blended row or column at
-# each seam), "nearest" or "integer" (whole host pixels only, with black bars).
+# each seam), "nearest", "integer" (whole host pixels only, with black bars) or "crt" (scan
+# lines and their gaps, each pixel's light spread softly, as a monitor of the time shows them).
 scaling = "sharp"
 # Stop the game while the window does not have the focus (false: as --no-focus-pause).
 pause_on_focus_loss = true

@@ -24,7 +24,7 @@ struct Settings {
     // [window]
     int scale = 0;  // 0: fill the window at 4:3; else as --scale N
     bool fullscreen = false;
-    std::string scaling = "sharp";  // "sharp", "nearest" or "integer"
+    std::string scaling = "sharp";  // "sharp", "nearest", "integer" or "crt"
     bool pause_on_focus_loss = true;
     std::string screenshot_folder;  // "" $XDG_DATA_HOME/formation/screenshots
     // [sound]

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/options.hpp"
+#include "host/picture/crt_scaler.hpp"
 #include "host/picture/scaler.hpp"
 
 namespace host {
@@ -67,6 +68,7 @@ namespace host {
 struct PictureScaler {
     Scaling mode = Scaling::sharp;
     SharpScaler sharp;
+    CrtScaler crt;
 
     // The mode that draws in a window of that size.
     Scaling in_force(int window_width, int window_height) const {
@@ -85,6 +87,9 @@ struct PictureScaler {
         if (blends(width, height, where))
             return sharp.draw(source, width, height, dest, dest_width, dest_height, dest_pitch,
                               where, border);
+        if (mode == Scaling::crt)
+            return crt.draw(source, width, height, dest, dest_width, dest_height, dest_pitch, where,
+                            border);
         scale_picture(source, width, height, dest, dest_width, dest_height, dest_pitch, where,
                       border);
     }
@@ -93,6 +98,9 @@ struct PictureScaler {
         if (blends(width, height, where))
             return sharp.draw_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
                                    where, changed);
+        if (mode == Scaling::crt)
+            return crt.draw_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
+                                 where, changed);
         return scale_picture_part(source, width, height, dest, dest_width, dest_height, dest_pitch,
                                   where, changed);
     }

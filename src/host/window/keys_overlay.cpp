@@ -18,6 +18,7 @@ std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound, bool 
             {"Left, Right", "10 s back, 10 s on"},
             {"Home, End", "the start, the end"},
             {"Up, Down", "faster, slower (x1/4 to x8)"},
+            {"E", "export a video, as F12 saves"},  // into the screenshots' folder
             {"", ""},
         };
     } else {

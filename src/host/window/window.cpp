@@ -38,6 +38,7 @@
 #include "host/window/run_stats.hpp"
 #include "host/window/title.hpp"
 #include "host/window/window_place.hpp"
+#include "host/window/video_job.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -489,6 +490,9 @@ class WindowHost : public pc::HostPort {
                 replay_->slower();
                 speed_changed();
                 break;
+            case SDL_SCANCODE_E:
+                export_replay();
+                break;
             default:
                 break;
         }
@@ -547,6 +551,23 @@ class WindowHost : public pc::HostPort {
     }
 
     static constexpr uint64_t TITLE_TICKS = 911;  // the position shown moves once a second
+
+    // E: the recording watched, as a video into the screenshots' folder, by the program run
+    // beside the window; its progress shows in the title.
+    void export_replay() {
+        if (video_job_.running()) return notice("an export is under way", SAVED_NOTICE);
+        const std::string folder = options_.screenshot_folder.empty() ? default_screenshot_folder()
+                                                                      : options_.screenshot_folder;
+        std::string error;
+        const std::string out = VideoJob::next_video_path(folder, error);
+        if (out.empty() ||
+            !video_job_.start("/proc/self/exe", VideoJob::export_arguments(options_, out), out,
+                              error)) {
+            report(error);
+            notice("no video: see the terminal", SAVED_NOTICE);
+        }
+    }
+    VideoJob video_job_;
 
     ReplayPosition* replay_ = nullptr;
     uint64_t replay_tick_ = 0;
@@ -616,6 +637,7 @@ class WindowHost : public pc::HostPort {
     // Sets the title when what it says changed: once a frame at most.
     void update_title() {
         if (window_ == nullptr) return;
+        if (std::optional<std::string> said = video_job_.poll()) notice(*said, SAVED_NOTICE);
         if (!notice_.empty() && Pacer::Clock::now() >= notice_until_) notice_.clear();
         TitleState now{game::game_status(), !options_.input_path.empty(), hold_, notice_, ""};
         if (replay_ != nullptr)

@@ -118,7 +118,8 @@ TEST(Settings, EveryKindOfFaultNamesTheFileAndItsLine) {
         {"[window]\nscale = -1\n", "f.toml:2: [window] scale is -1, not from 0 to 16"},
         {"[sound]\nvolume = 101\n", "f.toml:2: [sound] volume is 101, not from 0 to 100"},
         {"[window]\nscaling = \"smooth\"\n",
-         "f.toml:2: [window] scaling is \"smooth\", not \"sharp\", \"nearest\" or \"integer\""},
+         "f.toml:2: [window] scaling is \"smooth\", not \"sharp\", \"nearest\", \"integer\" or "
+         "\"crt\""},
         // Wrong types
         {"[window]\nscale = \"2\"\n", "f.toml:2: [window] scale must be a whole number"},
         {"[sound]\nvolume = 50.5\n", "f.toml:2: [sound] volume must be a whole number"},
