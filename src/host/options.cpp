@@ -19,7 +19,8 @@ Runs:
   formation --replay FILE [--force] [--ticks N]        watch a recording in the window
   formation --verify FILE [--json] [--force]           tell the games a recording holds
   formation --export-video FILE OUT.mp4|webm|mkv [--game N] [--from T] [--to T]
-            [--scale N] [--scaling MODE] [--force]   a recording as a video with its sound
+            [--scale N] [--scaling MODE] [--force] [--export-progress]
+                                                       a recording as a video with its sound
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
   formation --write-config FILE                        write the default settings file
   formation --version                                  print the version
