@@ -2,6 +2,7 @@
 // sprite sheet.
 #include <cstdio>
 
+#include "host/keep/hall_of_fame.hpp"
 #include "host/keep/paths.hpp"
 #include "host/keep/settings.hpp"
 #include "host/options.hpp"
@@ -25,6 +26,16 @@ int main(int argc, char** argv) {
         if (host::write_default_settings(options.write_config_path, error)) return host::EXIT_OK;
         host::report(error);
         return host::EXIT_OUTPUT_FAILED;
+    }
+    if (options.hall_of_fame) {
+        std::optional<std::string> scores =
+            options.scores_path.empty() ? host::default_scores_path(host::process_environment())
+                                        : std::optional<std::string>(options.scores_path);
+        if (!scores) {
+            host::report("neither XDG_DATA_HOME nor HOME names a folder: no scores file to read");
+            return host::EXIT_BAD_USAGE;
+        }
+        return host::print_hall_of_fame(*scores, options.json);
     }
     // A headless run reads only the settings file its command line names, and only to check it.
     std::optional<std::string> settings_path;

@@ -18,6 +18,7 @@ Runs:
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --replay FILE [--force] [--ticks N]        watch a recording in the window
   formation --verify FILE [--json] [--force]           tell the games a recording holds
+  formation --hall-of-fame [--json] [--scores FILE]    print the players' best games
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
   formation --write-config FILE                        write the default settings file
   formation --version                                  print the version)";
@@ -99,13 +100,19 @@ Settings and saved scores:
   change nothing in it.
   --write-config FILE  writes every setting with its default and a comment ("-" standard
                   output); it never replaces a file that exists (exit status 1).
-  The window keeps the high score and its initials in $XDG_DATA_HOME/formation/scores.json
-  (else ~/.local/share/formation/scores.json), or in the file --scores names; --no-scores
-  keeps none. It loads the score at the start and writes it when a new high score's entry is
-  over (when the game moves on to the intro or a new game, or the run stops): whole or not at
-  all, and never over a higher score that another window wrote meanwhile. A file that cannot
-  be read is said once and left alone; the game starts from 0, and a new high score first
-  keeps that file aside as FILE.damaged-N. A --headless run keeps scores only with --scores.
+  The window keeps the players' games in $XDG_DATA_HOME/formation/scores.json (else
+  ~/.local/share/formation/scores.json), or in the file --scores names; --no-scores keeps
+  none: the hall of fame, the ten best games of each level (score, the initials typed when the
+  game asked for them, date, length, and the recording and ticks that replay it; a tie goes
+  below the earlier game), and the best score of all, which a run starts from. Only a player's
+  game that ran out of ships is kept: never a demo game, nor one left with Esc. It is written
+  when its initials' entry is over (when the game moves on to the intro or a new game, or the
+  run stops), whole or not at all, added to what the file holds then, so two windows lose
+  none of each other's games. A file that cannot be read is said once and left alone; the game
+  starts from 0, and the next kept game first keeps that file aside as FILE.damaged-N. A
+  --headless run keeps scores only with --scores, and writes no date.
+  --hall-of-fame  prints the hall of fame of the usual file or of --scores FILE; --json prints
+                  it as one JSON document.
 
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
 (Pause does the same, for keyboards without Scroll Lock). F1 shows the keys over the picture and
@@ -146,13 +153,25 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
         const bool alone = !options.headless && seed.empty() && window_option == nullptr &&
                            options.input_path.empty() && options.screenshot_path.empty() &&
                            options.dump_path.empty() && options.speaker_log_path.empty() &&
-                           options.record_path.empty() && options.sprite_sheet_path.empty();
+                           options.record_path.empty() && options.sprite_sheet_path.empty() &&
+                           !options.hall_of_fame;
         if (!alone) {
             error = "--verify takes only --ticks, --json and --force beside it";
             return std::nullopt;
         }
+    } else if (options.hall_of_fame) {
+        const bool alone = !options.headless && seed.empty() && ticks.empty() &&
+                           window_option == nullptr && options.input_path.empty() &&
+                           options.screenshot_path.empty() && options.dump_path.empty() &&
+                           options.speaker_log_path.empty() && options.record_path.empty() &&
+                           options.sprite_sheet_path.empty() && options.replay_path.empty() &&
+                           !options.no_scores && !options.force;
+        if (!alone) {
+            error = "--hall-of-fame takes only --json and --scores beside it";
+            return std::nullopt;
+        }
     } else if (options.json) {
-        error = "--json goes with --verify";
+        error = "--json goes with --verify or --hall-of-fame";
         return std::nullopt;
     }
     if (!options.replay_path.empty()) {
@@ -269,7 +288,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     app.add_option("--verify", options.verify_path,
                    "run a recording headless and print the games it holds")
         ->type_name("FILE");
-    app.add_flag("--json", options.json, "with --verify: the report as one JSON document");
+    app.add_flag("--json", options.json,
+                 "with --verify or --hall-of-fame: the report as one JSON document");
     app.add_option("--replay", options.replay_path,
                    "window: watch a recording, with pause, seeking and speed")
         ->type_name("FILE");
@@ -298,6 +318,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "the file to keep the high score in instead of the usual one")
         ->type_name("FILE");
     app.add_flag("--no-scores", options.no_scores, "window: keep no high score");
+    app.add_flag("--hall-of-fame", options.hall_of_fame,
+                 "print the players' ten best games of each level and exit");
 
     ParsedCommandLine result;
     try {

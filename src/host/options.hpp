@@ -34,6 +34,7 @@ struct Options {
     std::string write_config_path;  // --write-config: write the default settings there and exit
     std::string scores_path;        // --scores: the scores file instead of the XDG one
     bool no_scores = false;         // --no-scores: the window keeps no high score
+    bool hall_of_fame = false;      // --hall-of-fame: print the kept games and exit
 
     // How the window scales the picture: whole pixels first, then one smoothed row or column at
     // each seam (even lines at every size); plain nearest neighbour; or whole host pixels only.

@@ -138,6 +138,14 @@ TEST(Options, VersionPrintsTheProjectVersionAndExitsWithZero) {
     EXPECT_NE(parse({"--help"}).text.find("--version"), std::string::npos);
 }
 
+TEST(Options, TheHallOfFameTakesJsonAndAScoresFile) {
+    auto parsed = parse({"--hall-of-fame", "--json", "--scores", "s.json"});
+    ASSERT_TRUE(parsed.options) << parsed.text;
+    EXPECT_TRUE(parsed.options->hall_of_fame);
+    EXPECT_TRUE(parsed.options->json);
+    EXPECT_EQ(parsed.options->scores_path, "s.json");
+}
+
 TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
     struct Case {
         std::vector<const char*> args;
@@ -165,6 +173,10 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
         {{"--volume", "loud"}, "--volume"},
         {{"--headless", "--volume", "50"}, "--volume"},
         {{"--scores", "s.json", "--no-scores"}, "--no-scores"},
+        {{"--hall-of-fame", "--headless"}, "--hall-of-fame takes only"},
+        {{"--hall-of-fame", "--verify", "r.rec"}, "--verify takes only"},
+        {{"--hall-of-fame", "--no-scores"}, "--hall-of-fame takes only"},
+        {{"--json"}, "--json goes with --verify or --hall-of-fame"},
         {{"stray"}, "stray"},
     };
     for (const Case& c : cases) {

@@ -879,7 +879,11 @@ int run_window(const Options& options) {
             if (!replay) keeper = window_score_keeper(options);
             const std::optional<KeptScore> kept =
                 outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
-            if (keeper) control.keep_scores_with(&*keeper);
+            if (keeper) {
+                keeper->record_into(absolute_path(options.record_path));
+                keeper->date_with([] { return utc_date(std::time(nullptr)); });
+                control.keep_scores_with(&*keeper);
+            }
             try {
                 if (replay) {
                     run_replay(window, control, outputs.sink(), start_count, kept);
@@ -893,7 +897,7 @@ int run_window(const Options& options) {
                 report("the machine stopped on an unknown error");
                 status = EXIT_OUTPUT_FAILED;
             }
-            if (keeper) keeper->at_stop();
+            if (keeper) keeper->at_stop(control.tick());
             // The audio thread reads the queue: stop it before anything goes away.
             audio.close();
             if (stats) {
