@@ -79,6 +79,12 @@ Recording a game:
   --verify FILE   run a recording headless and print, for each game it holds, the level, the
                   score, whether it set a high score and the initials typed, then the final
                   high score; --json prints the same as one JSON document.
+  The window records every run by default, as --record does, into
+                  $XDG_DATA_HOME/formation/recordings/ (else ~/.local/share/...), one file a run
+                  named by its start time (2026-12-26T07-15-00Z.formation); the last 50 runs stay,
+                  with every run that holds a hall-of-fame game, the oldest removed first.
+                  [keep] recordings = N keeps N (0 records none); --no-record skips one run;
+                  --record FILE writes there instead.
   --replay FILE   watch a recording in the window. The keys drive the replay, not the game:
                     Space, P      pause and go on         .   one frame on, while paused
                     Left, Right   10 s back, 10 s on      Home, End   the start, the end
@@ -144,6 +150,7 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
                                 : no_focus_pause                     ? "--no-focus-pause"
                                 : !options.screenshot_folder.empty() ? "--screenshot-folder"
                                 : !volume.empty()                    ? "--volume"
+                                : options.no_record                  ? "--no-record"
                                                                      : nullptr;
     if (options.headless && window_option != nullptr) {
         error = std::string(window_option) + " is a window option; a --headless run has no window";
@@ -318,6 +325,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "the file to keep the high score in instead of the usual one")
         ->type_name("FILE");
     app.add_flag("--no-scores", options.no_scores, "window: keep no high score");
+    app.add_flag("--no-record", options.no_record,
+                 "window: do not record this run into the recordings folder");
     app.add_flag("--hall-of-fame", options.hall_of_fame,
                  "print the players' ten best games of each level and exit");
 
@@ -364,6 +373,7 @@ void apply_settings(const Settings& settings, Options& options) {
     if (options.screenshot_folder.empty()) options.screenshot_folder = settings.screenshot_folder;
     options.key_bindings = settings.bindings;
     options.pad_bindings = settings.gamepad;
+    options.recordings_kept = settings.recordings;
 }
 
 }  // namespace host

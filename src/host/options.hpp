@@ -35,6 +35,8 @@ struct Options {
     std::string scores_path;        // --scores: the scores file instead of the XDG one
     bool no_scores = false;         // --no-scores: the window keeps no high score
     bool hall_of_fame = false;      // --hall-of-fame: print the kept games and exit
+    bool no_record = false;         // --no-record: the window records this run nowhere
+    int recordings_kept = DEFAULT_RECORDINGS_KEPT;  // [keep] recordings
 
     // How the window scales the picture: whole pixels first, then one smoothed row or column at
     // each seam (even lines at every size); plain nearest neighbour; or whole host pixels only.

@@ -15,6 +15,10 @@ Environment process_environment();
 // say).
 std::optional<std::string> default_scores_path(const Environment& env);
 
+// $XDG_DATA_HOME/formation/recordings, else ~/.local/share/formation/recordings: the window's
+// recordings of its runs.
+std::optional<std::string> default_recordings_folder(const Environment& env);
+
 // $XDG_CONFIG_HOME/formation/formation.toml, else ~/.config/formation/formation.toml.
 std::optional<std::string> default_settings_path(const Environment& env);
 

@@ -32,6 +32,7 @@
 #include "host/sound/speaker_audio.hpp"
 #include "host/window/gamepad.hpp"
 #include "host/window/keys_overlay.hpp"
+#include "host/window/run_recording.hpp"
 #include "host/window/run_stats.hpp"
 #include "host/window/title.hpp"
 #include "pc/pc.hpp"
@@ -855,7 +856,8 @@ int run_window(const Options& options) {
         RunControl control(*plan);
         Audio audio;
         audio.open();
-        RunOutputs outputs(options, control.tick_clock(), audio.queue());
+        const Options recorded = with_run_recording(options, replay.has_value());
+        RunOutputs outputs(recorded, control.tick_clock(), audio.queue());
         std::optional<uint64_t> stats_from = RunStats::requested();
         std::optional<RunStats> stats;
         if (stats_from) stats.emplace(*stats_from);
@@ -880,7 +882,7 @@ int run_window(const Options& options) {
             const std::optional<KeptScore> kept =
                 outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
             if (keeper) {
-                keeper->record_into(absolute_path(options.record_path));
+                keeper->record_into(absolute_path(recorded.record_path));
                 keeper->date_with([] { return utc_date(std::time(nullptr)); });
                 control.keep_scores_with(&*keeper);
             }
