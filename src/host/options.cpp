@@ -17,6 +17,7 @@ Runs:
   formation --headless [--seed N] [--input FILE] [--ticks N] [--scores FILE] [--config FILE]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --replay FILE [--force] [--ticks N]        watch a recording in the window
+  formation FILE                                       the same: how the file manager opens one
   formation --verify FILE [--json] [--force]           tell the games a recording holds
   formation --hall-of-fame [--json] [--scores FILE]    print the players' best games
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
@@ -329,6 +330,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                  "window: do not record this run into the recordings folder");
     app.add_flag("--hall-of-fame", options.hall_of_fame,
                  "print the players' ten best games of each level and exit");
+    // What the file manager passes when a recording is opened: formation FILE is --replay FILE.
+    std::string opened;
+    app.add_option("file", opened, "a recording to watch in the window, as --replay FILE")
+        ->type_name("FILE");
 
     ParsedCommandLine result;
     try {
@@ -348,6 +353,15 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         return result;
     }
     std::string error;
+    if (!opened.empty()) {
+        if (!options.replay_path.empty()) {
+            result.text = "formation: " + opened + " and --replay " + options.replay_path +
+                          ": give one recording to watch";
+            result.exit_status = EXIT_BAD_USAGE;
+            return result;
+        }
+        options.replay_path = opened;
+    }
     result.options = validate(seed, ticks, scale, scaling, no_focus_pause, volume, options, error);
     if (!result.options) {
         result.text = "formation: " + error;
