@@ -90,7 +90,8 @@ class ScoreKeeper {
     void date_with(std::function<std::string()> now) { date_ = std::move(now); }
     void at_tick(uint64_t tick);
     void at_stop(uint64_t tick);
-    bool all_written() const { return all_written_; }  // every write that was due succeeded
+    bool all_written() const { return all_written_; }
+    const std::string& path() const { return path_; }  // every write that was due succeeded
 
   private:
     void write(const PlayedGame& game);

@@ -31,6 +31,7 @@
 #include "host/run/runner.hpp"
 #include "host/sound/speaker_audio.hpp"
 #include "host/window/gamepad.hpp"
+#include "host/window/hall_view.hpp"
 #include "host/window/keys_overlay.hpp"
 #include "host/window/run_recording.hpp"
 #include "host/window/run_stats.hpp"
@@ -128,6 +129,7 @@ class WindowHost : public pc::HostPort {
     // The key bindings in force, as the keys view lists them (none: the view lists the keys
     // alone).
     void set_bound_keys(std::vector<KeyLine> lines) { bound_keys_ = std::move(lines); }
+    void show_hall_of(std::string scores_path) { hall_path_ = std::move(scores_path); }  // F2
 
     void pump_input(uint64_t tick) override {
         if (stats_ != nullptr) {
@@ -320,8 +322,10 @@ class WindowHost : public pc::HostPort {
                 code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && alt);
             const bool screenshot = code == SDL_SCANCODE_F12;
             const bool keys_view = code == SDL_SCANCODE_F1;
+            const bool hall_view = code == SDL_SCANCODE_F2;
             const bool volume = code == SDL_SCANCODE_F9 || code == SDL_SCANCODE_F10;
-            host_keys_[code] = fullscreen || screenshot || keys_view || volume;
+            host_keys_[code] = fullscreen || screenshot || keys_view || hall_view || volume;
+            if (hall_view) return hold(HostHold::hall_shown);
             if (fullscreen) return toggle_fullscreen();
             if (screenshot) return save_screenshot();
             if (keys_view) return hold(HostHold::keys_shown);
@@ -600,7 +604,7 @@ class WindowHost : public pc::HostPort {
         hold_ = why;
         if (audio_device_ != nullptr) audio_device_->pause(true);
         update_title();
-        if (why == HostHold::keys_shown) draw_keys();
+        if (why == HostHold::keys_shown || why == HostHold::hall_shown) draw_keys();
         SDL_Event event;
         while (hold_ != HostHold::none) {
             if (!gamepads_.wait_event(event, 250)) {
@@ -648,7 +652,7 @@ class WindowHost : public pc::HostPort {
                             break;
                         default:
                             if (shown_or_hidden(event.window.event) && !hidden_ &&
-                                hold_ == HostHold::keys_shown)
+                                (hold_ == HostHold::keys_shown || hold_ == HostHold::hall_shown))
                                 draw_keys();
                             break;
                     }
@@ -670,7 +674,9 @@ class WindowHost : public pc::HostPort {
         if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         const Rect where = scaler_.place(surface->w, surface->h, scale_);
-        draw_keys_overlay(keys_overlay_lines(bound_keys_, replay_ != nullptr),
+        draw_keys_overlay(hold_ == HostHold::hall_shown
+                              ? hall_view_lines(hall_path_)
+                              : keys_overlay_lines(bound_keys_, replay_ != nullptr),
                           static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
                           surface->pitch / 4, where, SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF),
                           SDL_MapRGB(surface->format, 0xFF, 0xFF, 0x55));
@@ -767,6 +773,7 @@ class WindowHost : public pc::HostPort {
     HostHold hold_ = HostHold::none;
     bool had_focus_ = false;
     std::vector<KeyLine> bound_keys_;
+    std::string hall_path_;  // the scores file F2 shows; "" when none is kept
     std::string notice_;
     Pacer::Clock::time_point notice_until_{};
     TitleState title_{};
@@ -882,6 +889,7 @@ int run_window(const Options& options) {
             const std::optional<KeptScore> kept =
                 outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
             if (keeper) {
+                window.show_hall_of(keeper->path());
                 keeper->record_into(absolute_path(recorded.record_path));
                 keeper->date_with([] { return utc_date(std::time(nullptr)); });
                 control.keep_scores_with(&*keeper);
