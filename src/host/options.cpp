@@ -99,7 +99,8 @@ Settings and saved scores:
   The window reads its settings from $XDG_CONFIG_HOME/formation/formation.toml (else
   ~/.config/formation/formation.toml), or from the file --config names; it never writes them.
   [window] scale (0, fill the window), fullscreen (false), scaling ("sharp"),
-  pause_on_focus_loss (true), screenshot_folder (""); [sound] volume
+  pause_on_focus_loss (true), screenshot_folder (""); [game] monitor ("ask"; "colour" or
+  "mono" answer the monitor question with Y or N, typed at tick 5 and recorded); [sound] volume
   (80, of 0..100); [keys] host keys by SDL's names played as PC keys by the script's names
   (W = "Up"); [gamepad] controllers' controls by SDL's names played as PC keys (a = "Space").
   The command line wins over the file. A bad file is an error that names its line
@@ -388,6 +389,7 @@ void apply_settings(const Settings& settings, Options& options) {
     options.key_bindings = settings.bindings;
     options.pad_bindings = settings.gamepad;
     options.recordings_kept = settings.recordings;
+    options.monitor = settings.monitor;
 }
 
 }  // namespace host

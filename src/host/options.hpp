@@ -37,6 +37,7 @@ struct Options {
     bool hall_of_fame = false;      // --hall-of-fame: print the kept games and exit
     bool no_record = false;         // --no-record: the window records this run nowhere
     int recordings_kept = DEFAULT_RECORDINGS_KEPT;  // [keep] recordings
+    std::string monitor = "ask";                    // [game] monitor: "colour", "mono", "ask"
 
     // How the window scales the picture: whole pixels first, then one smoothed row or column at
     // each seam (even lines at every size); plain nearest neighbour; or whole host pixels only.

@@ -245,6 +245,26 @@ void read_sound(Checker& check, const toml::table& table, Settings& settings) {
     }
 }
 
+void read_game(Checker& check, const toml::table& table, Settings& settings) {
+    for (auto&& [key, node] : table) {
+        const std::string what = setting_name("game", key.str());
+        if (key == "monitor") {
+            std::string answer;
+            read_string(check, node, what, answer);
+            if (check.failed()) return;
+            if (answer != "colour" && answer != "mono" && answer != "ask") {
+                check.fail(node.source(),
+                           what + " is \"" + answer + "\", not \"colour\", \"mono\" or \"ask\"");
+                return;
+            }
+            settings.monitor = answer;
+        } else {
+            check.fail(key.source(), "unknown setting " + what + " (the game has monitor)");
+        }
+        if (check.failed()) return;
+    }
+}
+
 void read_keep(Checker& check, const toml::table& table, Settings& settings) {
     for (auto&& [key, node] : table) {
         const std::string what = setting_name("keep", key.str());
@@ -368,12 +388,12 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
     Checker check(name);
     for (auto&& [key, node] : document) {
         const toml::table* table = node.as_table();
-        const bool known =
-            key == "window" || key == "sound" || key == "keys" || key == "gamepad" || key == "keep";
+        const bool known = key == "window" || key == "sound" || key == "keys" || key == "gamepad" ||
+                           key == "keep" || key == "game";
         if (!known) {
-            check.fail(key.source(),
-                       "unknown section \"" + std::string(key.str()) +
-                           "\" (the sections are [window], [sound], [keys], [gamepad] and [keep])");
+            check.fail(key.source(), "unknown section \"" + std::string(key.str()) +
+                                         "\" (the sections are [window], [sound], [keys], "
+                                         "[gamepad], [game] and [keep])");
         } else if (table == nullptr) {
             std::string message = "\"";
             message.append(key.str())
@@ -389,6 +409,8 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
             read_gamepad(check, *table, settings);
         } else if (key == "keep") {
             read_keep(check, *table, settings);
+        } else if (key == "game") {
+            read_game(check, *table, settings);
         } else {
             read_keys(check, *table, settings);
         }
@@ -444,6 +466,11 @@ volume = 80
 # leftshoulder = "ScrollLock"
 # rightshoulder = "LevelStep"
 # dpleft = "Left"
+
+[game]
+# The monitor question answered for you at the start: "colour" (Y), "mono" (N), or "ask". The
+# answer is typed as keys, which the run's recording keeps.
+monitor = "ask"
 
 [keep]
 # How many of the window's last runs stay recorded in $XDG_DATA_HOME/formation/recordings (a run

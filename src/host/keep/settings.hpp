@@ -36,6 +36,8 @@ struct Settings {
     std::vector<KeyBinding> bindings;
     // [gamepad]: the game controllers' defaults, changed control by control
     PadBindings gamepad = PadBindings::defaults();
+    // [game]: the monitor question answered for the player: "colour", "mono" or "ask"
+    std::string monitor = "ask";
     // [keep]: how many of the window's last runs stay recorded (0: none)
     int recordings = DEFAULT_RECORDINGS_KEPT;
 };

@@ -26,6 +26,7 @@
 #include "host/run/boot.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
+#include "host/run/quick_start.hpp"
 #include "host/run/quiet_watch.hpp"
 #include "host/run/replay.hpp"
 #include "host/run/runner.hpp"
@@ -829,6 +830,9 @@ int run_window(const Options& options) {
         report(error);
         return EXIT_BAD_USAGE;
     }
+    // The settings' quick start, as typed keys: only for a run a player plays.
+    if (options.replay_path.empty() && options.input_path.empty())
+        answer_monitor_question(options.monitor, plan->events);
     // A watched recording runs to its end and stays there; only --ticks stops it.
     std::optional<ReplayPosition> replay;
     if (!options.replay_path.empty()) {
