@@ -46,6 +46,16 @@ int main(int argc, char** argv) {
     } else if (window) {
         settings_path = host::default_settings_path(host::process_environment());
     }
+    if (window) {
+        // How the window was left last time, before the settings, which it wins over.
+        if (std::optional<std::string> state =
+                host::default_state_path(host::process_environment())) {
+            std::string said;
+            host::apply_window_state(host::read_window_state_file(*state, said), options);
+            if (!said.empty()) host::report(said + ": the window starts as the settings say");
+            options.state_path = *state;
+        }
+    }
     if (settings_path) {
         std::optional<host::Settings> settings =
             host::read_settings_file(*settings_path, options.config_path.empty(), error);

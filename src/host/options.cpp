@@ -378,6 +378,12 @@ std::optional<Scaling> scaling_named(std::string_view name) {
     return std::nullopt;
 }
 
+void apply_window_state(const WindowState& state, Options& options) {
+    options.left = state;
+    if (!options.volume) options.volume = state.volume;
+    options.fullscreen = options.fullscreen || state.fullscreen.value_or(false);
+}
+
 void apply_settings(const Settings& settings, Options& options) {
     if (options.scale == 0) options.scale = settings.scale;
     options.fullscreen = options.fullscreen || settings.fullscreen;

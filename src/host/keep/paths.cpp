@@ -32,6 +32,12 @@ std::optional<std::string> default_recordings_folder(const Environment& env) {
     return *base + "/formation/recordings";
 }
 
+std::optional<std::string> default_state_path(const Environment& env) {
+    std::optional<std::string> base = base_folder(env, "XDG_STATE_HOME", "/.local/state");
+    if (!base) return std::nullopt;
+    return *base + "/formation/state.toml";
+}
+
 std::optional<std::string> default_settings_path(const Environment& env) {
     std::optional<std::string> base = base_folder(env, "XDG_CONFIG_HOME", "/.config");
     if (!base) return std::nullopt;

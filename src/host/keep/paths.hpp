@@ -19,6 +19,10 @@ std::optional<std::string> default_scores_path(const Environment& env);
 // recordings of its runs.
 std::optional<std::string> default_recordings_folder(const Environment& env);
 
+// $XDG_STATE_HOME/formation/state.toml, else ~/.local/state/formation/state.toml: how the window
+// was left.
+std::optional<std::string> default_state_path(const Environment& env);
+
 // $XDG_CONFIG_HOME/formation/formation.toml, else ~/.config/formation/formation.toml.
 std::optional<std::string> default_settings_path(const Environment& env);
 

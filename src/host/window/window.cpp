@@ -113,6 +113,7 @@ class WindowHost : public pc::HostPort {
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("formation", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    size.width, size.height, flags);
+        opened_size_ = size;
         if (window_ == nullptr) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
@@ -363,7 +364,7 @@ class WindowHost : public pc::HostPort {
         return key.scan == LEFT || key.scan == RIGHT || key.scan == UP || key.scan == DOWN;
     }
 
-    // F9 and F10: the volume for this run only; the settings file is never written.
+    // F9 and F10: the settings file is never written; the state file remembers it.
     void change_volume(int step) {
         volume_ = std::clamp(volume_ + step, 0, 100);
         if (audio_ != nullptr) audio_->set_volume(volume_);
@@ -402,6 +403,7 @@ class WindowHost : public pc::HostPort {
     // area (said once when a --scale did not fit).
     Size fitting_size() {
         scale_ = options_.scale;
+        if (std::optional<Size> left = size_left()) return *left;
         SDL_Rect usable{};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
             return window_size_for_scale(scale_);
@@ -419,6 +421,39 @@ class WindowHost : public pc::HostPort {
         }
         scale_ = fit.scale;
         return fit.size;
+    }
+
+    // The size the player left the window at (the state file), within the display, when no
+    // scale is asked for.
+    std::optional<Size> size_left() const {
+        if (options_.scale != 0 || !options_.left.width || !options_.left.height)
+            return std::nullopt;
+        Size size{*options_.left.width, *options_.left.height};
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            size.width = std::min(size.width, usable.w);
+            size.height = std::min(size.height, usable.h);
+        }
+        return size;
+    }
+
+  public:
+    // How the player leaves the window: what they changed while playing, and what the state
+    // file held before; what they never touched stays out, so the settings file keeps deciding.
+    WindowState state_now() const {
+        WindowState now = options_.left;
+        if (volume_ != opened_volume_ || now.volume) now.volume = volume_;
+        const bool full = window_ != nullptr && fullscreen();
+        if (full != options_.fullscreen || now.fullscreen) now.fullscreen = full;
+        if (window_ != nullptr && !full) {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window_, &width, &height);
+            if (width != opened_size_.width || height != opened_size_.height || now.width) {
+                now.width = std::clamp(width, MIN_WINDOW_SIDE, MAX_WINDOW_SIDE);
+                now.height = std::clamp(height, MIN_WINDOW_SIDE, MAX_WINDOW_SIDE);
+            }
+        }
+        return now;
     }
 
     // ---- Watching a recording (--replay) ----------------------------------------------------
@@ -782,6 +817,8 @@ class WindowHost : public pc::HostPort {
     Pacer::Clock::time_point last_motion_ = Pacer::Clock::now();
     bool pointer_shown_ = true;
     int volume_ = options_.volume.value_or(DEFAULT_VOLUME);
+    int opened_volume_ = volume_;
+    Size opened_size_{0, 0};
     bool frame_presented_ = false;  // since the last wait
     bool woken_by_event_ = false;   // an event ended the last wait: waking_event_
     SDL_Event waking_event_{};
@@ -914,6 +951,11 @@ int run_window(const Options& options) {
             if (keeper) keeper->at_stop(control.tick());
             // The audio thread reads the queue: stop it before anything goes away.
             audio.close();
+            if (!options.state_path.empty() && window.state_now() != options.left) {
+                std::string message;
+                if (!write_window_state_file(options.state_path, window.state_now(), message))
+                    report(message);
+            }
             if (stats) {
                 std::fputs(stats->report(window.pacer(), Pacer::Clock::now()).c_str(), stderr);
                 if (audio.queue() != nullptr)
