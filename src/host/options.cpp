@@ -121,11 +121,14 @@ Settings and saved scores:
   --headless run keeps scores only with --scores, and writes no date.
   --hall-of-fame  prints the hall of fame of the usual file or of --scores FILE; --json prints
                   it as one JSON document.
+  The window remembers how it was left (the volume after F9 and F10, its size, full screen) in
+  $XDG_STATE_HOME/formation/state.toml (else ~/.local/state/formation/state.toml), written when
+  it closes; that wins over the settings file, the command line over both.
 
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
 (Pause does the same, for keyboards without Scroll Lock). F1 shows the keys over the picture and
-stops the emulated PC until F1 or any key closes it; F9 and F10 turn the volume down and up by
-10; F11 or Alt+Enter toggle full screen; F12
+stops the emulated PC until F1 or any key closes it; F2 shows the hall of fame the same way;
+F9 and F10 turn the volume down and up by 10; F11 or Alt+Enter toggle full screen; F12
 saves the screen as shown (formation-NNN.png, 4:3, at least 1280 x 960) and exact
 (formation-NNN-320x200.png) into $XDG_DATA_HOME/formation/screenshots, or ~/.local/share/...
 without it, or --screenshot-folder; these keys never reach the game's PC.
