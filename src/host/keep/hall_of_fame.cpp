@@ -11,10 +11,13 @@ constexpr uint64_t PIT_HZ = 1193182;
 
 // 12345 as "12,345": scores read as the game's own digits do, in groups.
 std::string grouped(uint32_t points) {
-    std::string digits = std::to_string(points);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<size_t>(at), ",");
-    return digits;
+    const std::string digits = std::to_string(points);
+    std::string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 // Initials as shown: a character the entry stored but the screen cannot (0, a control

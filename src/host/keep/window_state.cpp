@@ -45,12 +45,14 @@ std::optional<WindowState> parse_window_state(std::string_view text, const std::
     WindowState state;
     for (auto&& [section, node] : document) {
         const toml::table* table = node.as_table();
-        if (table == nullptr || (section != "window" && section != "sound"))
-            return fail(section.source(), "unknown section \"" + std::string(section.str()) +
-                                              "\" (a state file has [window] and [sound])");
+        if (table == nullptr || (section != "window" && section != "sound")) {
+            std::string what = "unknown section \"";
+            what.append(section.str()).append("\" (a state file has [window] and [sound])");
+            return fail(section.source(), what);
+        }
         for (auto&& [key, value] : *table) {
-            const std::string what =
-                "[" + std::string(section.str()) + "] " + std::string(key.str());
+            std::string what = "[";
+            what.append(section.str()).append("] ").append(key.str());
             if (section == "sound" && key == "volume") {
                 if (!read_int(value, 0, 100, state.volume))
                     return fail(value.source(), what + range(0, 100));
