@@ -570,6 +570,20 @@ TEST_F(KeptAcrossRuns, APlayersGameIsKeptWithItsInitialsAndTheNextRunStartsFromI
     EXPECT_EQ(second["initials"], "ACD");
 }
 
+TEST_F(KeptAcrossRuns, AGameLeftWithEscIsNotKept) {
+    // The game of PLAYED_GAME, left with Esc while its last ships are still to come.
+    ASSERT_EQ(run("5 tap y\n300 tap Space\n1200 tap Space\n1500 tap 1\n1520 tap Enter\n"
+                  "2000 down Down\n2000 down Space\n3000 up Space\n3000 up Down\n3200 tap Esc\n",
+                  12000, "left.json"),
+              0);
+    EXPECT_EQ(read("scores.json").state, host::ScoresFile::State::missing);
+    // It had scored, and the game itself never compared that score with the high score.
+    std::ifstream in(path("left.json"));
+    const nlohmann::json dump = nlohmann::json::parse(in);
+    EXPECT_GT(dump["state"]["score"].get<int>(), 0) << "the game scored nothing to keep";
+    EXPECT_EQ(dump["variables"]["high_score"], 0);
+}
+
 TEST_F(KeptAcrossRuns, ARecordingOfARunFromAKeptScoreReplaysWithoutTheFile) {
     std::ofstream(path("scores.json")) << host::format_scores(table_of(score(3000, "ABC")));
     ASSERT_EQ(run(PLAYED_GAME, 12000, "kept.json", "run.rec"), 0);
