@@ -2,6 +2,7 @@
 // sprite sheet.
 #include <cstdio>
 
+#include "host/keep/hall_of_fame.hpp"
 #include "host/keep/paths.hpp"
 #include "host/keep/settings.hpp"
 #include "host/options.hpp"
@@ -30,6 +31,16 @@ int main(int argc, char** argv) {
         host::report(error);
         return host::EXIT_OUTPUT_FAILED;
     }
+    if (options.hall_of_fame) {
+        std::optional<std::string> scores =
+            options.scores_path.empty() ? host::default_scores_path(host::process_environment())
+                                        : std::optional<std::string>(options.scores_path);
+        if (!scores) {
+            host::report("neither XDG_DATA_HOME nor HOME names a folder: no scores file to read");
+            return host::EXIT_BAD_USAGE;
+        }
+        return host::print_hall_of_fame(*scores, options.json);
+    }
     // A headless run reads only the settings file its command line names, and only to check it.
     std::optional<std::string> settings_path;
     const bool window = !options.headless && options.sprite_sheet_path.empty() &&
@@ -38,6 +49,16 @@ int main(int argc, char** argv) {
         settings_path = options.config_path;
     } else if (window) {
         settings_path = host::default_settings_path(host::process_environment());
+    }
+    if (window) {
+        // How the window was left last time, before the settings, which it wins over.
+        if (std::optional<std::string> state =
+                host::default_state_path(host::process_environment())) {
+            std::string said;
+            host::apply_window_state(host::read_window_state_file(*state, said), options);
+            if (!said.empty()) host::report(said + ": the window starts as the settings say");
+            options.state_path = *state;
+        }
     }
     if (settings_path) {
         std::optional<host::Settings> settings =

@@ -13,14 +13,16 @@ constexpr const char* DESCRIPTION =
 Runs:
   formation [--scale N] [--fullscreen] [--scaling sharp|nearest|integer|crt] [--no-focus-pause]
             [--screenshot-folder DIR] [--volume N] [--seed N] [--record FILE]
-            [--config FILE] [--scores FILE | --no-scores]                play in a window
+            [--config FILE] [--scores FILE | --no-scores] [--no-record]  play in a window
   formation --headless [--seed N] [--input FILE] [--ticks N] [--scores FILE] [--config FILE]
                        [--screenshot FILE.png] [--dump FILE.json] [--speaker-log FILE.tsv]
   formation --replay FILE [--force] [--ticks N]        watch a recording in the window
+  formation FILE                                       the same: how the file manager opens one
   formation --verify FILE [--json] [--force]           tell the games a recording holds
   formation --export-video FILE OUT.mp4|webm|mkv [--game N] [--from T] [--to T]
             [--scale N] [--scaling MODE] [--force] [--export-progress]
                                                        a recording as a video with its sound
+  formation --hall-of-fame [--json] [--scores FILE]    print the players' best games
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
   formation --write-config FILE                        write the default settings file
   formation --version                                  print the version
@@ -82,6 +84,12 @@ Recording a game:
   --verify FILE   run a recording headless and print, for each game it holds, the level, the
                   score, whether it set a high score and the initials typed, then the final
                   high score; --json prints the same as one JSON document.
+  The window records every run by default, as --record does, into
+                  $XDG_DATA_HOME/formation/recordings/ (else ~/.local/share/...), one file a run
+                  named by its start time (2026-12-26T07-15-00Z.formation); the last 50 runs stay,
+                  with every run that holds a hall-of-fame game, the oldest removed first.
+                  [keep] recordings = N keeps N (0 records none); --no-record skips one run;
+                  --record FILE writes there instead.
   --replay FILE   watch a recording in the window. The keys drive the replay, not the game:
                     Space, P      pause and go on         .   one frame on, while paused
                     Left, Right   10 s back, 10 s on      Home, End   the start, the end
@@ -113,7 +121,8 @@ Settings and saved scores:
   The window reads its settings from $XDG_CONFIG_HOME/formation/formation.toml (else
   ~/.config/formation/formation.toml), or from the file --config names; it never writes them.
   [window] scale (0, fill the window), fullscreen (false), scaling ("sharp"),
-  pause_on_focus_loss (true), screenshot_folder (""); [sound] volume
+  pause_on_focus_loss (true), screenshot_folder (""); [game] monitor ("ask"; "colour" or
+  "mono" answer the monitor question with Y or N, typed at tick 5 and recorded); [sound] volume
   (80, of 0..100); [keys] host keys by SDL's names played as PC keys by the script's names
   (W = "Up"); [gamepad] controllers' controls by SDL's names played as PC keys (a = "Space").
   The command line wins over the file. A bad file is an error that names its line
@@ -121,18 +130,27 @@ Settings and saved scores:
   change nothing in it.
   --write-config FILE  writes every setting with its default and a comment ("-" standard
                   output); it never replaces a file that exists (exit status 1).
-  The window keeps the high score and its initials in $XDG_DATA_HOME/formation/scores.json
-  (else ~/.local/share/formation/scores.json), or in the file --scores names; --no-scores
-  keeps none. It loads the score at the start and writes it when a new high score's entry is
-  over (when the game moves on to the intro or a new game, or the run stops): whole or not at
-  all, and never over a higher score that another window wrote meanwhile. A file that cannot
-  be read is said once and left alone; the game starts from 0, and a new high score first
-  keeps that file aside as FILE.damaged-N. A --headless run keeps scores only with --scores.
+  The window keeps the players' games in $XDG_DATA_HOME/formation/scores.json (else
+  ~/.local/share/formation/scores.json), or in the file --scores names; --no-scores keeps
+  none: the hall of fame, the ten best games of each level (score, the initials typed when the
+  game asked for them, date, length, and the recording and ticks that replay it; a tie goes
+  below the earlier game), and the best score of all, which a run starts from. Only a player's
+  game that ran out of ships is kept: never a demo game, nor one left with Esc. It is written
+  when its initials' entry is over (when the game moves on to the intro or a new game, or the
+  run stops), whole or not at all, added to what the file holds then, so two windows lose
+  none of each other's games. A file that cannot be read is said once and left alone; the game
+  starts from 0, and the next kept game first keeps that file aside as FILE.damaged-N. A
+  --headless run keeps scores only with --scores, and writes no date.
+  --hall-of-fame  prints the hall of fame of the usual file or of --scores FILE; --json prints
+                  it as one JSON document.
+  The window remembers how it was left (the volume after F9 and F10, its size, full screen) in
+  $XDG_STATE_HOME/formation/state.toml (else ~/.local/state/formation/state.toml), written when
+  it closes; that wins over the settings file, the command line over both.
 
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
 (Pause does the same, for keyboards without Scroll Lock). F1 shows the keys over the picture and
-stops the emulated PC until F1 or any key closes it; F9 and F10 turn the volume down and up by
-10; F11 or Alt+Enter toggle full screen; F12
+stops the emulated PC until F1 or any key closes it; F2 shows the hall of fame the same way;
+F9 and F10 turn the volume down and up by 10; F11 or Alt+Enter toggle full screen; F12
 saves the screen as shown (formation-NNN.png, 4:3, at least 1280 x 960) and exact
 (formation-NNN-320x200.png) into $XDG_DATA_HOME/formation/screenshots, or ~/.local/share/...
 without it, or --screenshot-folder; these keys never reach the game's PC.
@@ -170,6 +188,7 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
                                 : no_focus_pause                     ? "--no-focus-pause"
                                 : !options.screenshot_folder.empty() ? "--screenshot-folder"
                                 : !volume.empty()                    ? "--volume"
+                                : options.no_record                  ? "--no-record"
                                                                      : nullptr;
     if (options.headless && window_option != nullptr) {
         error = std::string(window_option) + " is a window option; a --headless run has no window";
@@ -199,13 +218,25 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
         const bool alone = !options.headless && seed.empty() && window_option == nullptr &&
                            options.input_path.empty() && options.screenshot_path.empty() &&
                            options.dump_path.empty() && options.speaker_log_path.empty() &&
-                           options.record_path.empty() && options.sprite_sheet_path.empty();
+                           options.record_path.empty() && options.sprite_sheet_path.empty() &&
+                           !options.hall_of_fame;
         if (!alone) {
             error = "--verify takes only --ticks, --json and --force beside it";
             return std::nullopt;
         }
+    } else if (options.hall_of_fame) {
+        const bool alone = !options.headless && seed.empty() && ticks.empty() &&
+                           window_option == nullptr && options.input_path.empty() &&
+                           options.screenshot_path.empty() && options.dump_path.empty() &&
+                           options.speaker_log_path.empty() && options.record_path.empty() &&
+                           options.sprite_sheet_path.empty() && options.replay_path.empty() &&
+                           !options.no_scores && !options.force;
+        if (!alone) {
+            error = "--hall-of-fame takes only --json and --scores beside it";
+            return std::nullopt;
+        }
     } else if (options.json) {
-        error = "--json goes with --verify";
+        error = "--json goes with --verify or --hall-of-fame";
         return std::nullopt;
     }
     if (!options.replay_path.empty()) {
@@ -325,7 +356,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
     app.add_option("--verify", options.verify_path,
                    "run a recording headless and print the games it holds")
         ->type_name("FILE");
-    app.add_flag("--json", options.json, "with --verify: the report as one JSON document");
+    app.add_flag("--json", options.json,
+                 "with --verify or --hall-of-fame: the report as one JSON document");
     std::vector<std::string> export_video;
     app.add_option("--export-video", export_video,
                    "a recording as a video file; OUT's extension picks mp4, webm or mkv")
@@ -367,6 +399,14 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "the file to keep the high score in instead of the usual one")
         ->type_name("FILE");
     app.add_flag("--no-scores", options.no_scores, "window: keep no high score");
+    app.add_flag("--no-record", options.no_record,
+                 "window: do not record this run into the recordings folder");
+    app.add_flag("--hall-of-fame", options.hall_of_fame,
+                 "print the players' ten best games of each level and exit");
+    // What the file manager passes when a recording is opened: formation FILE is --replay FILE.
+    std::string opened;
+    app.add_option("file", opened, "a recording to watch in the window, as --replay FILE")
+        ->type_name("FILE");
 
     ParsedCommandLine result;
     try {
@@ -390,6 +430,15 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
         options.export_video_path = export_video[1];
     }
     std::string error;
+    if (!opened.empty()) {
+        if (!options.replay_path.empty()) {
+            result.text = "formation: " + opened + " and --replay " + options.replay_path +
+                          ": give one recording to watch";
+            result.exit_status = EXIT_BAD_USAGE;
+            return result;
+        }
+        options.replay_path = opened;
+    }
     result.options = validate(seed, ticks, scale, scaling, no_focus_pause, volume, options, error);
     if (!result.options) {
         result.text = "formation: " + error;
@@ -406,6 +455,12 @@ std::optional<Scaling> scaling_named(std::string_view name) {
     return std::nullopt;
 }
 
+void apply_window_state(const WindowState& state, Options& options) {
+    options.left = state;
+    if (!options.volume) options.volume = state.volume;
+    options.fullscreen = options.fullscreen || state.fullscreen.value_or(false);
+}
+
 void apply_settings(const Settings& settings, Options& options) {
     if (!options.scale_given) options.scale = settings.scale;
     options.fullscreen = options.fullscreen || settings.fullscreen;
@@ -416,6 +471,8 @@ void apply_settings(const Settings& settings, Options& options) {
     if (options.screenshot_folder.empty()) options.screenshot_folder = settings.screenshot_folder;
     options.key_bindings = settings.bindings;
     options.pad_bindings = settings.gamepad;
+    options.recordings_kept = settings.recordings;
+    options.monitor = settings.monitor;
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/keep/settings.hpp"
+#include "host/keep/window_state.hpp"
 
 namespace host {
 
@@ -42,6 +43,13 @@ struct Options {
     std::string write_config_path;  // --write-config: write the default settings there and exit
     std::string scores_path;        // --scores: the scores file instead of the XDG one
     bool no_scores = false;         // --no-scores: the window keeps no high score
+    bool hall_of_fame = false;      // --hall-of-fame: print the kept games and exit
+    bool no_record = false;         // --no-record: the window records this run nowhere
+    int recordings_kept = DEFAULT_RECORDINGS_KEPT;  // [keep] recordings
+    std::string monitor = "ask";                    // [game] monitor: "colour", "mono", "ask"
+    // How the window was left (the state file), and where to write how it is left this time.
+    WindowState left;
+    std::string state_path;
 
     // How the window scales the picture: whole pixels first, then one smoothed row or column at
     // each seam (even lines at every size); plain nearest neighbour; or whole host pixels only.
@@ -74,6 +82,9 @@ std::optional<Scaling> scaling_named(std::string_view name);
 
 // The settings file's values where the command line gave none.
 void apply_settings(const Settings& settings, Options& options);
+// Before the settings: the volume and full screen the window was left with, where the command
+// line gave none (what a player changed while playing wins over the settings file).
+void apply_window_state(const WindowState& state, Options& options);
 
 // "formation 1.0.0": what --version prints; the number comes from the build's project version.
 std::string version_text();

@@ -1,4 +1,4 @@
-// Fuzzes the scores file's parser: any bytes as a file. It must either give a score the game
+// Fuzzes the scores file's parser: any bytes as a file. It must either give a table the game
 // can hold, which writes and reads back the same, or name the file (and the line, where the JSON
 // parser gives one); never crash, hang or trip a sanitizer.
 #include <cstddef>
@@ -21,8 +21,8 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    const std::optional<host::KeptScore> score = host::parse_scores(text, "s.json", error);
-    if (!score) {
+    const std::optional<host::ScoresTable> table = host::parse_scores(text, "s.json", error);
+    if (!table) {
         if (error.rfind("s.json:", 0) != 0) fail("an error without the file's name: " + error);
         int line = 0;
         if (std::sscanf(error.c_str(), "s.json:%d:", &line) == 1) {
@@ -33,13 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.size() < 12) fail("an error that says nothing: " + error);
         return 0;
     }
-    for (char c : score->initials) {
+    for (char c : table->best.initials) {
         if (!host::storable_initial(static_cast<unsigned char>(c)))
             fail("initials the entry cannot store");
     }
+    for (const host::HallEntry& game : table->games) {
+        if (game.level < 1 || game.level > host::HALL_LEVELS) fail("a game of no level");
+        if (game.end_tick < game.start_tick) fail("a game that ends before it starts");
+    }
     std::string again;
-    const std::optional<host::KeptScore> back =
-        host::parse_scores(host::format_scores(*score), "s.json", again);
-    if (!back || !(*back == *score)) fail("a score that does not read back: " + again);
+    const std::optional<host::ScoresTable> back =
+        host::parse_scores(host::format_scores(*table), "s.json", again);
+    if (!back || !(*back == *table)) fail("a table that does not read back: " + again);
+    // Adding a game to what was read gives a table that reads back too.
+    host::ScoresTable more = *table;
+    host::HallEntry game;
+    game.level = 3;
+    game.units = table->best.units;
+    host::add_to_hall(more, game);
+    if (!host::parse_scores(host::format_scores(more), "s.json", again))
+        fail("a table with one game more that does not read back: " + again);
     return 0;
 }

@@ -143,6 +143,21 @@ TEST(Options, VersionPrintsTheProjectVersionAndExitsWithZero) {
     EXPECT_NE(parse({"--help"}).text.find("--version"), std::string::npos);
 }
 
+TEST(Options, AFileAloneIsARecordingToWatch) {
+    auto parsed = parse({"run.formation"});
+    ASSERT_TRUE(parsed.options) << parsed.text;
+    EXPECT_EQ(parsed.options->replay_path, "run.formation");
+    EXPECT_FALSE(parsed.options->headless);
+}
+
+TEST(Options, TheHallOfFameTakesJsonAndAScoresFile) {
+    auto parsed = parse({"--hall-of-fame", "--json", "--scores", "s.json"});
+    ASSERT_TRUE(parsed.options) << parsed.text;
+    EXPECT_TRUE(parsed.options->hall_of_fame);
+    EXPECT_TRUE(parsed.options->json);
+    EXPECT_EQ(parsed.options->scores_path, "s.json");
+}
+
 TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
     struct Case {
         std::vector<const char*> args;
@@ -169,7 +184,13 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
         {{"--volume", "loud"}, "--volume"},
         {{"--headless", "--volume", "50"}, "--volume"},
         {{"--scores", "s.json", "--no-scores"}, "--no-scores"},
-        {{"stray"}, "stray"},
+        {{"--hall-of-fame", "--headless"}, "--hall-of-fame takes only"},
+        {{"--hall-of-fame", "--verify", "r.rec"}, "--verify takes only"},
+        {{"--hall-of-fame", "--no-scores"}, "--hall-of-fame takes only"},
+        {{"--json"}, "--json goes with --verify or --hall-of-fame"},
+        {{"one.formation", "two.formation"}, "two.formation"},
+        {{"one.formation", "--replay", "two.formation"}, "give one recording to watch"},
+        {{"one.formation", "--headless"}, "--replay plays a recording in the window"},
     };
     for (const Case& c : cases) {
         auto parsed = parse(c.args);

@@ -122,3 +122,24 @@ test("a damaged stored entry is reported on the page and kept aside; the game st
   assert.equal(await page.isVisible("#notice"), false);
   await page.close();
 });
+
+// The attract cycle left to itself: the skill menu times out into a demo game, which ends with a
+// new high score the autopilot signs QVZ (by tick 69,900, as in the golden demo run). The page
+// shows it, as the game does within a run, but keeps nothing: what is kept is the players'.
+const DEMO = "5 tap y\n300 tap Space\n1200 tap Space\n";
+
+test("a demo game's high score is shown but never kept", async () => {
+  const { page, problems } = await openPage(browser, site.url);
+  await page.evaluate((key) => window.localStorage.removeItem(key), KEY);
+  await bootAgain(page, `${site.url}?input=${encodeURIComponent(DEMO)}`);
+  await waitFor(page, () => window.formation.state().variables.initials === "QVZ", null,
+    "the demo's QVZ", 150000);
+  const signed = (await page.evaluate(() => window.formation.state().tick));
+  // Well past the entry's end, when a player's score would have been written.
+  await waitFor(page, (tick) => window.formation.state().tick > tick + 4000, signed,
+    "the next intro", 30000);
+  assert.ok((await variables(page)).high_score > 0, "the demo set the high score on the screen");
+  assert.equal(await stored(page), null, "the demo's score is not kept");
+  assert.deepEqual(problems, []);
+  await page.close();
+});

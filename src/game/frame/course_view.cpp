@@ -60,6 +60,9 @@ GameSummary game_summary() {
     summary.high_score_units = run_variables.high_score;
     std::memcpy(summary.initials, run_variables.initials_characters, sizeof summary.initials);
     summary.initials[3] = '\0';
+    summary.random_state = run_variables.random_state;
+    // ship_deploy lowers the count below 0 exactly when it reports none left.
+    summary.out_of_ships = static_cast<int8_t>(ship().count) < 0;
     return summary;
 }
 

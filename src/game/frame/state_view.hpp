@@ -40,7 +40,11 @@ struct GameSummary {
     uint8_t level;         // 1..5: the skill row in force; 0 if it matches none
     uint16_t score_units;  // 5 points each
     uint16_t high_score_units;
-    char initials[4];  // the three initials beside the high score
+    char initials[4];       // the three initials beside the high score
+    uint16_t random_state;  // moves whenever the game draws a random number
+    // The ship's entry found no reserve left: the game is over (end_game follows), where a game
+    // left with Esc never gets. From then until the next new game.
+    bool out_of_ships;
 };
 GameSummary game_summary();
 

@@ -26,6 +26,18 @@ std::optional<std::string> default_scores_path(const Environment& env) {
     return *base + "/formation/scores.json";
 }
 
+std::optional<std::string> default_recordings_folder(const Environment& env) {
+    std::optional<std::string> base = base_folder(env, "XDG_DATA_HOME", "/.local/share");
+    if (!base) return std::nullopt;
+    return *base + "/formation/recordings";
+}
+
+std::optional<std::string> default_state_path(const Environment& env) {
+    std::optional<std::string> base = base_folder(env, "XDG_STATE_HOME", "/.local/state");
+    if (!base) return std::nullopt;
+    return *base + "/formation/state.toml";
+}
+
 std::optional<std::string> default_settings_path(const Environment& env) {
     std::optional<std::string> base = base_folder(env, "XDG_CONFIG_HOME", "/.config");
     if (!base) return std::nullopt;

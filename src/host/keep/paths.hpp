@@ -15,6 +15,14 @@ Environment process_environment();
 // say).
 std::optional<std::string> default_scores_path(const Environment& env);
 
+// $XDG_DATA_HOME/formation/recordings, else ~/.local/share/formation/recordings: the window's
+// recordings of its runs.
+std::optional<std::string> default_recordings_folder(const Environment& env);
+
+// $XDG_STATE_HOME/formation/state.toml, else ~/.local/state/formation/state.toml: how the window
+// was left.
+std::optional<std::string> default_state_path(const Environment& env);
+
 // $XDG_CONFIG_HOME/formation/formation.toml, else ~/.config/formation/formation.toml.
 std::optional<std::string> default_settings_path(const Environment& env);
 

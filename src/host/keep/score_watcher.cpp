@@ -2,62 +2,55 @@
 
 #include <cstring>
 
-#include "game/frame/state_view.hpp"
-
 namespace host {
-namespace {
 
-class WatchVisitor : public game::VariableVisitor {
-  public:
-    explicit WatchVisitor(WatchedVariables& out) : out_(out) {}
-    void number(const char* name, int64_t value) override {
-        if (std::strcmp(name, "high_score") == 0) out_.score.units = static_cast<uint16_t>(value);
-        if (std::strcmp(name, "random_state") == 0)
-            out_.random_state = static_cast<uint16_t>(value);
-        if (std::strcmp(name, "game_counter") == 0) out_.game_counter = static_cast<uint8_t>(value);
-    }
-    void text(const char* name, const char* value) override {
-        if (std::strcmp(name, "initials") != 0) return;
-        // The initials are three characters, any of which may be 0.
-        std::memcpy(out_.score.initials.data(), value, out_.score.initials.size());
-    }
-    void bytes(const char*, const uint8_t*, size_t) override {}
-
-  private:
-    WatchedVariables& out_;
-};
-
-}  // namespace
-
-WatchedVariables watch_game_variables() {
-    WatchedVariables now;
-    WatchVisitor visitor(now);
-    visit_run_variables(visitor);
-    return now;
+std::optional<PlayedGame> GameKeepWatcher::finish(bool asked, const game::GameSummary& now) {
+    phase_ = Phase::idle;
+    game_.asked_initials = asked;
+    if (asked) std::memcpy(game_.initials.data(), now.initials, game_.initials.size());
+    return game_;
 }
 
-std::optional<KeptScore> ScoreWatcher::at_tick(const WatchedVariables& now) {
-    if (!pending_) {
-        if (now.score.units == seen_units_) return std::nullopt;
-        pending_ = true;
-        seen_units_ = now.score.units;
+std::optional<PlayedGame> GameKeepWatcher::at_tick(uint64_t tick, const game::GameSummary& now) {
+    if (!started_) {
+        started_ = true;
+        last_ = now;
+        return std::nullopt;
+    }
+    std::optional<PlayedGame> due;
+    if (now.game_counter != last_.game_counter) {
+        // The entry before is over; a game still in play was left with Esc and is not kept.
+        if (phase_ == Phase::entering) due = finish(true, now);
+        if (phase_ == Phase::entry_due) due = finish(false, now);
+        phase_ = now.demo ? Phase::idle : Phase::playing;
+        game_ = PlayedGame{};
+        game_.level = now.level;
+        game_.start_tick = tick;
+    } else if (phase_ == Phase::playing && now.out_of_ships) {
+        game_.units = now.score_units;
+        game_.end_tick = tick;
+        // The game-over screen takes initials exactly when the score beats the high score; it
+        // has not looked yet (the close of a game waits 500 ticks first).
+        if (now.score_units > now.high_score_units)
+            phase_ = Phase::entry_due;
+        else
+            due = finish(false, now);
+    } else if (phase_ == Phase::entry_due && now.high_score_units != last_.high_score_units) {
+        phase_ = Phase::entering;
         random_at_rise_ = now.random_state;
-        game_at_rise_ = now.game_counter;
-        return std::nullopt;
+    } else if (phase_ == Phase::entering && now.random_state != random_at_rise_) {
+        due = finish(true, now);
     }
-    seen_units_ = now.score.units;
-    if (now.random_state == random_at_rise_ && now.game_counter == game_at_rise_)
-        return std::nullopt;
-    pending_ = false;
-    return now.score;
+    last_ = now;
+    return due;
 }
 
-std::optional<KeptScore> ScoreWatcher::at_stop(const WatchedVariables& now) {
-    std::optional<KeptScore> due = at_tick(now);
+std::optional<PlayedGame> GameKeepWatcher::at_stop(uint64_t tick, const game::GameSummary& now) {
+    std::optional<PlayedGame> due = at_tick(tick, now);
     if (due) return due;
-    if (!pending_) return std::nullopt;
-    pending_ = false;
-    return now.score;
+    if (phase_ == Phase::entering) return finish(true, now);
+    if (phase_ == Phase::entry_due) return finish(false, now);
+    return std::nullopt;
 }
 
 }  // namespace host

@@ -1,9 +1,11 @@
 #pragma once
-// The kept high score, and the rule for when a new one is due to be kept: plain C++ that the
+// The kept high score, and the rule for which games are kept and when: plain C++ that the
 // window's scores file and the page's browser storage share.
 #include <array>
 #include <cstdint>
 #include <optional>
+
+#include "game/frame/state_view.hpp"
 
 namespace host {
 
@@ -23,33 +25,41 @@ constexpr bool storable_initial(unsigned char c) {
     return c >= 0x20 && c < 0x80;
 }
 
-// The variables the rule watches, as the game's read-only state view shows them.
-struct WatchedVariables {
-    KeptScore score;
-    uint16_t random_state = 0;
-    uint8_t game_counter = 0;
+// A game a player played to its end, as the watcher saw it.
+struct PlayedGame {
+    uint8_t level = 0;  // 1..5; 0 if the parameters in force matched no level
+    uint16_t units = 0;
+    bool asked_initials = false;  // the game beat the run's high score and took initials
+    std::array<char, 3> initials{' ', ' ', ' '};  // typed for it, when asked
+    uint64_t start_tick = 0;                      // its new game
+    uint64_t end_tick = 0;                        // it ran out of ships
+    bool operator==(const PlayedGame&) const = default;
 };
-WatchedVariables watch_game_variables();
 
-// When a new high score is written. The game raises the high score when a game ends and then
-// takes the initials, and its state shows no end of the entry itself (an Enter at once changes
-// nothing). So the entry counts as over when the game has moved on: at the first tick at which
-// it draws a random number (the intro's sparkles come within a second of the entry; nothing
-// between the game's end and the entry draws one) or starts a new game. A run that stops during
-// an entry writes what it has: the score, with the initials typed so far.
-class ScoreWatcher {
+// Which games are kept, and when. Only a player's game that ran out of ships: a demo game never
+// (the original forgot every score at power-off, so its autopilot never beat a player for long;
+// what we keep is the players'), nor one left with Esc (the game itself never compares that
+// score with the high score), nor one cut off by the end of the run. A game that beat the
+// run's high score is kept once its initials are typed: the game's state shows no end of the
+// entry itself (an Enter at once changes nothing), so the entry counts as over when the game
+// draws a random number (the intro's sparkles come within a second of the entry; nothing between
+// the game's end and the entry draws one) or starts a new game. A run that stops during an
+// entry keeps what it has: the score, with the initials typed so far.
+class GameKeepWatcher {
   public:
-    explicit ScoreWatcher(uint16_t kept_units) : seen_units_(kept_units) {}
-    // At a tick boundary: the score to write now, if any.
-    std::optional<KeptScore> at_tick(const WatchedVariables& now);
-    // At the stop: a new high score not yet written.
-    std::optional<KeptScore> at_stop(const WatchedVariables& now);
+    // At a tick boundary: the game to keep now, if any.
+    std::optional<PlayedGame> at_tick(uint64_t tick, const game::GameSummary& now);
+    // At the stop: a game whose entry was cut off.
+    std::optional<PlayedGame> at_stop(uint64_t tick, const game::GameSummary& now);
 
   private:
-    uint16_t seen_units_;
-    bool pending_ = false;
+    enum class Phase { idle, playing, entry_due, entering };
+    std::optional<PlayedGame> finish(bool asked, const game::GameSummary& now);
+    bool started_ = false;
+    game::GameSummary last_{};
+    Phase phase_ = Phase::idle;
+    PlayedGame game_;
     uint16_t random_at_rise_ = 0;
-    uint8_t game_at_rise_ = 0;
 };
 
 }  // namespace host

@@ -246,6 +246,38 @@ void read_sound(Checker& check, const toml::table& table, Settings& settings) {
     }
 }
 
+void read_game(Checker& check, const toml::table& table, Settings& settings) {
+    for (auto&& [key, node] : table) {
+        const std::string what = setting_name("game", key.str());
+        if (key == "monitor") {
+            std::string answer;
+            read_string(check, node, what, answer);
+            if (check.failed()) return;
+            if (answer != "colour" && answer != "mono" && answer != "ask") {
+                check.fail(node.source(),
+                           what + " is \"" + answer + "\", not \"colour\", \"mono\" or \"ask\"");
+                return;
+            }
+            settings.monitor = answer;
+        } else {
+            check.fail(key.source(), "unknown setting " + what + " (the game has monitor)");
+        }
+        if (check.failed()) return;
+    }
+}
+
+void read_keep(Checker& check, const toml::table& table, Settings& settings) {
+    for (auto&& [key, node] : table) {
+        const std::string what = setting_name("keep", key.str());
+        if (key == "recordings") {
+            read_int(check, node, what, 0, MAX_RECORDINGS_KEPT, settings.recordings);
+        } else {
+            check.fail(key.source(), "unknown setting " + what + " (keeping has recordings)");
+        }
+        if (check.failed()) return;
+    }
+}
+
 void read_keys(Checker& check, const toml::table& table, Settings& settings) {
     for (auto&& [key, node] : table) {
         const std::string host_name(key.str());
@@ -357,11 +389,12 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
     Checker check(name);
     for (auto&& [key, node] : document) {
         const toml::table* table = node.as_table();
-        const bool known = key == "window" || key == "sound" || key == "keys" || key == "gamepad";
+        const bool known = key == "window" || key == "sound" || key == "keys" || key == "gamepad" ||
+                           key == "keep" || key == "game";
         if (!known) {
-            check.fail(key.source(),
-                       "unknown section \"" + std::string(key.str()) +
-                           "\" (the sections are [window], [sound], [keys] and [gamepad])");
+            check.fail(key.source(), "unknown section \"" + std::string(key.str()) +
+                                         "\" (the sections are [window], [sound], [keys], "
+                                         "[gamepad], [game] and [keep])");
         } else if (table == nullptr) {
             std::string message = "\"";
             message.append(key.str())
@@ -375,6 +408,10 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
             read_sound(check, *table, settings);
         } else if (key == "gamepad") {
             read_gamepad(check, *table, settings);
+        } else if (key == "keep") {
+            read_keep(check, *table, settings);
+        } else if (key == "game") {
+            read_game(check, *table, settings);
         } else {
             read_keys(check, *table, settings);
         }
@@ -431,6 +468,16 @@ volume = 80
 # leftshoulder = "ScrollLock"
 # rightshoulder = "LevelStep"
 # dpleft = "Left"
+
+[game]
+# The monitor question answered for you at the start: "colour" (Y), "mono" (N), or "ask". The
+# answer is typed as keys, which the run's recording keeps.
+monitor = "ask"
+
+[keep]
+# How many of the window's last runs stay recorded in $XDG_DATA_HOME/formation/recordings (a run
+# that holds a hall-of-fame game stays as well); 0 records none. --no-record skips one run.
+recordings = 50
 )";
 }
 

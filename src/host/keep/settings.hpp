@@ -20,6 +20,9 @@ struct KeyBinding {
     pc::PcKey key;
 };
 
+constexpr int DEFAULT_RECORDINGS_KEPT = 50;
+constexpr int MAX_RECORDINGS_KEPT = 100000;
+
 struct Settings {
     // [window]
     int scale = 0;  // 0: fill the window at 4:3; else as --scale N
@@ -33,6 +36,10 @@ struct Settings {
     std::vector<KeyBinding> bindings;
     // [gamepad]: the game controllers' defaults, changed control by control
     PadBindings gamepad = PadBindings::defaults();
+    // [game]: the monitor question answered for the player: "colour", "mono" or "ask"
+    std::string monitor = "ask";
+    // [keep]: how many of the window's last runs stay recorded (0: none)
+    int recordings = DEFAULT_RECORDINGS_KEPT;
 };
 
 // A bad file (syntax, an unknown section or setting, a value out of range or of the wrong type,

@@ -7,7 +7,7 @@ RunControl::RunControl(const RunPlan& plan) : script_(plan.events), last_tick_(p
 void RunControl::at_tick(uint64_t tick) {
     tick_ = tick;
     clock_.boundary(tick, pc::now_cycles());
-    if (keeper_) keeper_();
+    if (keeper_) keeper_(tick);
     if (last_tick_ && tick >= *last_tick_) throw pc::MachineHalt{};
     script_.deliver_due(tick, [this](const KeyEvent& e) {
         if (e.press) {

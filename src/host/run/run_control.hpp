@@ -55,7 +55,7 @@ class RunControl {
     // A run's scores file, watched at every boundary. Through a function, so that the page,
     // which keeps its score itself, builds the run control without the scores file's code.
     void keep_scores_with(ScoreKeeper* keeper) {
-        keeper_ = [keeper] { keeper->at_tick(); };
+        keeper_ = [keeper](uint64_t tick) { keeper->at_tick(tick); };
     }
 
   private:
@@ -64,7 +64,7 @@ class RunControl {
     TickClock clock_;
     uint64_t tick_ = 0;
     InputRecorder* recorder_ = nullptr;
-    std::function<void()> keeper_;
+    std::function<void(uint64_t)> keeper_;
 };
 
 }  // namespace host

@@ -135,6 +135,7 @@ int run_headless(const Options& options) {
     std::optional<ScoreKeeper> keeper;
     if (!options.scores_path.empty()) {
         keeper.emplace(options.scores_path, report);
+        keeper->record_into(absolute_path(options.record_path));
         control.keep_scores_with(&*keeper);
     }
     const std::optional<KeptScore> kept =
@@ -149,7 +150,7 @@ int run_headless(const Options& options) {
         report("the machine stopped on an unknown error");
         return EXIT_OUTPUT_FAILED;
     }
-    if (keeper) keeper->at_stop();
+    if (keeper) keeper->at_stop(control.tick());
     if (!outputs.finish(control.tick(), error)) {
         report(error);
         return EXIT_OUTPUT_FAILED;

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "host/picture/palette.hpp"
@@ -40,10 +41,12 @@ void WebHost::pump_input(uint64_t tick) {
     take_page_keys();
     // A watched recording keeps no high score of its own.
     if (replay_ != nullptr) return;
-    const WatchedVariables now = watch_game_variables();
-    if (!score_watcher_) score_watcher_.emplace(now.score.units);
-    if (std::optional<KeptScore> due = score_watcher_->at_tick(now))
-        page::keep_high_score(due->units, due->initials.data());
+    if (!score_watcher_) score_watcher_.emplace();
+    // The page keeps it only when it beats the high score kept there.
+    if (std::optional<PlayedGame> due = score_watcher_->at_tick(tick, game::game_summary())) {
+        const std::array<char, 3> blanks{' ', ' ', ' '};
+        page::keep_high_score(due->units, (due->asked_initials ? due->initials : blanks).data());
+    }
 }
 
 void WebHost::take_page_keys() {

@@ -74,9 +74,9 @@ class WebHost : public pc::HostPort {
     WebSpeaker speaker_;
     FramePacing pacing_;
     bool frame_due_ = false;
-    // A new high score goes to the page's storage by the window's rule; made at each boot, from
-    // the high score the boot began with.
-    std::optional<ScoreWatcher> score_watcher_;
+    // A player's game goes to the page's storage by the window's rule (never a demo game);
+    // made again at each boot.
+    std::optional<GameKeepWatcher> score_watcher_;
 
     ScreenWatcher screen_;
     std::vector<uint32_t> picture_ = std::vector<uint32_t>(SCREEN_WIDTH * SCREEN_HEIGHT);  // RGBA

@@ -38,6 +38,7 @@ std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound, bool 
     lines.insert(lines.end(), {
                                   {"", "The window's keys"},
                                   {"F1", "these keys (the game waits)"},
+                                  {"F2", "the hall of fame (the game waits)"},
                                   {"F9, F10", "volume down, up"},
                                   {"F11, Alt+Enter", "full screen"},
                                   {"F12", "save a screenshot"},

@@ -10,6 +10,8 @@ std::string window_title(const TitleState& state) {
         title += dash + std::string("level ") + std::to_string(state.game.level);
     if (state.hold == HostHold::keys_shown) {
         title += dash + std::string("paused (keys shown: F1 or any key closes)");
+    } else if (state.hold == HostHold::hall_shown) {
+        title += dash + std::string("paused (hall of fame: F2 or any key closes)");
     } else if (state.hold == HostHold::focus_lost) {
         title += dash + std::string("paused (focus lost)");
     } else if (state.game.paused) {

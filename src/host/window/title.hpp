@@ -10,7 +10,7 @@
 namespace host {
 
 // Why the host has stopped emulated time, if it has.
-enum class HostHold { none, keys_shown, focus_lost };
+enum class HostHold { none, keys_shown, focus_lost, hall_shown };
 
 struct TitleState {
     game::GameStatus game{};

@@ -28,13 +28,16 @@
 #include "host/run/boot.hpp"
 #include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
+#include "host/run/quick_start.hpp"
 #include "host/run/quiet_watch.hpp"
 #include "host/run/replay.hpp"
 #include "host/run/runner.hpp"
 #include "host/sound/speaker_audio.hpp"
 #include "host/window/error_box.hpp"
 #include "host/window/gamepad.hpp"
+#include "host/window/hall_view.hpp"
 #include "host/window/keys_overlay.hpp"
+#include "host/window/run_recording.hpp"
 #include "host/window/run_stats.hpp"
 #include "host/window/title.hpp"
 #include "host/window/window_place.hpp"
@@ -111,20 +114,33 @@ class WindowHost : public pc::HostPort {
     bool open(std::string& error) {
         scaler_.mode = options_.scaling;
         const Rect usable = usable_area(0);
-        const WindowPlace place = window_place(options_.scale, usable, Frame{});
+        WindowPlace place = window_place(options_.scale, usable, Frame{});
+        // The size the player left the window at wins over the default one; it was kept inside
+        // the display, so it is neither fitted again nor said not to fit.
+        const std::optional<Size> left = size_left(usable);
+        if (left) {
+            place.inside.width = left->width;
+            place.inside.height = left->height;
+            if (usable.width > 0) {
+                place.inside.x = usable.x + (usable.width - left->width) / 2;
+                place.inside.y = usable.y + (usable.height - left->height) / 2;
+            }
+        }
         Uint32 flags = SDL_WINDOW_RESIZABLE;
         if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("formation", place.inside.x, place.inside.y, place.inside.width,
                                    place.inside.height, flags);
+        opened_size_ = {place.inside.width, place.inside.height};
         if (window_ == nullptr) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
         set_window_icon(window_);
         const WindowPlace placed =
-            options_.fullscreen ? place : fit_with_frame(window_, options_.scale, place);
+            options_.fullscreen || left ? place : fit_with_frame(window_, options_.scale, place);
         scale_ = placed.scale;
-        if (const std::string m = not_fitting_message(options_.scale, placed, usable); !m.empty()) {
+        if (const std::string m = left ? "" : not_fitting_message(options_.scale, placed, usable);
+            !m.empty()) {
             report(m);
             say(m);
         }
@@ -144,6 +160,7 @@ class WindowHost : public pc::HostPort {
     // The key bindings in force, as the keys view lists them (none: the view lists the keys
     // alone).
     void set_bound_keys(std::vector<KeyLine> lines) { bound_keys_ = std::move(lines); }
+    void show_hall_of(std::string scores_path) { hall_path_ = std::move(scores_path); }  // F2
 
     void pump_input(uint64_t tick) override {
         if (stats_ != nullptr) {
@@ -344,8 +361,10 @@ class WindowHost : public pc::HostPort {
                 code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && alt);
             const bool screenshot = code == SDL_SCANCODE_F12;
             const bool keys_view = code == SDL_SCANCODE_F1;
+            const bool hall_view = code == SDL_SCANCODE_F2;
             const bool volume = code == SDL_SCANCODE_F9 || code == SDL_SCANCODE_F10;
-            host_keys_[code] = fullscreen || screenshot || keys_view || volume;
+            host_keys_[code] = fullscreen || screenshot || keys_view || hall_view || volume;
+            if (hall_view) return hold(HostHold::hall_shown);
             if (fullscreen) return toggle_fullscreen();
             if (screenshot) return save_screenshot();
             if (keys_view) return hold(HostHold::keys_shown);
@@ -382,7 +401,7 @@ class WindowHost : public pc::HostPort {
         return key.scan == LEFT || key.scan == RIGHT || key.scan == UP || key.scan == DOWN;
     }
 
-    // F9 and F10: the volume for this run only; the settings file is never written.
+    // F9 and F10: the settings file is never written; the state file remembers it.
     void change_volume(int step) {
         volume_ = std::clamp(volume_ + step, 0, 100);
         if (audio_ != nullptr) audio_->set_volume(volume_);
@@ -419,6 +438,38 @@ class WindowHost : public pc::HostPort {
             notice("no screenshot: see the terminal", SAVED_NOTICE);
         }
         update_title();
+    }
+
+    // The size the player left the window at (the state file), within the display, when no
+    // scale is asked for.
+    std::optional<Size> size_left(Rect usable) const {
+        if (options_.scale != 0 || !options_.left.width || !options_.left.height)
+            return std::nullopt;
+        Size size{*options_.left.width, *options_.left.height};
+        if (usable.width > 0 && usable.height > 0) {
+            size.width = std::min(size.width, usable.width);
+            size.height = std::min(size.height, usable.height);
+        }
+        return size;
+    }
+
+  public:
+    // How the player leaves the window: what they changed while playing, and what the state
+    // file held before; what they never touched stays out, so the settings file keeps deciding.
+    WindowState state_now() const {
+        WindowState now = options_.left;
+        if (volume_ != opened_volume_ || now.volume) now.volume = volume_;
+        const bool full = window_ != nullptr && fullscreen();
+        if (full != options_.fullscreen || now.fullscreen) now.fullscreen = full;
+        if (window_ != nullptr && !full) {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window_, &width, &height);
+            if (width != opened_size_.width || height != opened_size_.height || now.width) {
+                now.width = std::clamp(width, MIN_WINDOW_SIDE, MAX_WINDOW_SIDE);
+                now.height = std::clamp(height, MIN_WINDOW_SIDE, MAX_WINDOW_SIDE);
+            }
+        }
+        return now;
     }
 
     // ---- Watching a recording (--replay) ----------------------------------------------------
@@ -681,7 +732,7 @@ class WindowHost : public pc::HostPort {
         hold_ = why;
         if (audio_device_ != nullptr) audio_device_->pause(true);
         update_title();
-        if (why == HostHold::keys_shown) draw_keys();
+        if (why == HostHold::keys_shown || why == HostHold::hall_shown) draw_keys();
         refresh_osd();
         SDL_Event event;
         while (hold_ != HostHold::none) {
@@ -731,7 +782,7 @@ class WindowHost : public pc::HostPort {
                             break;
                         default:
                             if (shown_or_hidden(event.window.event) && !hidden_ &&
-                                hold_ == HostHold::keys_shown)
+                                (hold_ == HostHold::keys_shown || hold_ == HostHold::hall_shown))
                                 draw_keys();
                             break;
                     }
@@ -753,7 +804,9 @@ class WindowHost : public pc::HostPort {
         if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         const Rect where = scaler_.place(surface->w, surface->h, scale_);
-        draw_keys_overlay(keys_overlay_lines(bound_keys_, replay_ != nullptr),
+        draw_keys_overlay(hold_ == HostHold::hall_shown
+                              ? hall_view_lines(hall_path_)
+                              : keys_overlay_lines(bound_keys_, replay_ != nullptr),
                           static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
                           surface->pitch / 4, where, SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF),
                           SDL_MapRGB(surface->format, 0xFF, 0xFF, 0x55));
@@ -862,6 +915,7 @@ class WindowHost : public pc::HostPort {
     HostHold hold_ = HostHold::none;
     bool had_focus_ = false;
     std::vector<KeyLine> bound_keys_;
+    std::string hall_path_;  // the scores file F2 shows; "" when none is kept
     std::string notice_;
     Pacer::Clock::time_point notice_until_{};
     TitleState title_{};
@@ -869,6 +923,8 @@ class WindowHost : public pc::HostPort {
     Pacer::Clock::time_point last_motion_ = Pacer::Clock::now();
     bool pointer_shown_ = true;
     int volume_ = options_.volume.value_or(DEFAULT_VOLUME);
+    int opened_volume_ = volume_;
+    Size opened_size_{0, 0};
     bool frame_presented_ = false;  // since the last wait
     bool woken_by_event_ = false;   // an event ended the last wait: waking_event_
     SDL_Event waking_event_{};
@@ -921,6 +977,9 @@ int run_window(const Options& options) {
         report(error);
         return EXIT_BAD_USAGE;
     }
+    // The settings' quick start, as typed keys: only for a run a player plays.
+    if (options.replay_path.empty() && options.input_path.empty())
+        answer_monitor_question(options.monitor, plan->events);
     // A watched recording runs to its end and stays there; only --ticks stops it.
     std::optional<ReplayPosition> replay;
     if (!options.replay_path.empty()) {
@@ -955,7 +1014,8 @@ int run_window(const Options& options) {
         RunControl control(*plan);
         Audio audio;
         audio.open();
-        RunOutputs outputs(options, control.tick_clock(), audio.queue());
+        const Options recorded = with_run_recording(options, replay.has_value());
+        RunOutputs outputs(recorded, control.tick_clock(), audio.queue());
         std::optional<uint64_t> stats_from = RunStats::requested();
         std::optional<RunStats> stats;
         if (stats_from) stats.emplace(*stats_from);
@@ -985,7 +1045,12 @@ int run_window(const Options& options) {
                 });
             const std::optional<KeptScore> kept =
                 outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
-            if (keeper) control.keep_scores_with(&*keeper);
+            if (keeper) {
+                window.show_hall_of(keeper->path());
+                keeper->record_into(absolute_path(recorded.record_path));
+                keeper->date_with([] { return utc_date(std::time(nullptr)); });
+                control.keep_scores_with(&*keeper);
+            }
             try {
                 if (replay) {
                     run_replay(window, control, outputs.sink(), start_count, kept);
@@ -999,9 +1064,14 @@ int run_window(const Options& options) {
                 report("the machine stopped on an unknown error");
                 status = EXIT_OUTPUT_FAILED;
             }
-            if (keeper) keeper->at_stop();
+            if (keeper) keeper->at_stop(control.tick());
             // The audio thread reads the queue: stop it before anything goes away.
             audio.close();
+            if (!options.state_path.empty() && window.state_now() != options.left) {
+                std::string message;
+                if (!write_window_state_file(options.state_path, window.state_now(), message))
+                    report(message);
+            }
             if (stats) {
                 std::fputs(stats->report(window.pacer(), Pacer::Clock::now()).c_str(), stderr);
                 if (audio.queue() != nullptr)

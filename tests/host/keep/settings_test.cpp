@@ -48,6 +48,12 @@ W = "Up"
 x = "Space"
 "leftx-" = "A"
 start = "None"
+
+[game]
+monitor = "mono"
+
+[keep]
+recordings = 0
 )",
                    error);
     ASSERT_TRUE(s) << error;
@@ -57,6 +63,8 @@ start = "None"
     EXPECT_FALSE(s->pause_on_focus_loss);
     EXPECT_EQ(s->screenshot_folder, "/tmp/shots");
     EXPECT_EQ(s->volume, 0);
+    EXPECT_EQ(s->monitor, "mono");
+    EXPECT_EQ(s->recordings, 0);
     ASSERT_EQ(s->bindings.size(), 3u);
     EXPECT_EQ(code(host::bound_pc_key(s->bindings, 26)), code({0x48, true}));    // W
     EXPECT_EQ(code(host::bound_pc_key(s->bindings, 224)), code({0x39, false}));  // left Ctrl
@@ -141,6 +149,12 @@ TEST(Settings, EveryKindOfFaultNamesTheFileAndItsLine) {
         {"[gamepad]\n\nx = \"Jump\"\n", "f.toml:3: [gamepad] x: "},
         {"[gamepad]\nx = 1\n", "f.toml:2: [gamepad] x must name a PC key"},
         {"[gamepad]\nx = \"Up\"\nX = \"Down\"\n", "f.toml:2: [gamepad] x is bound twice"},
+        {"[game]\nmonitor = \"color\"\n",
+         "f.toml:2: [game] monitor is \"color\", not \"colour\", \"mono\" or \"ask\""},
+        {"[game]\nmonitor = true\n", "f.toml:2: [game] monitor must be a string"},
+        {"[game]\nlevel = 3\n", "f.toml:2: unknown setting [game] level"},
+        {"[keep]\nrecordings = -1\n", "f.toml:2: [keep] recordings is -1, not from 0 to 100000"},
+        {"[keep]\nscores = 1\n", "f.toml:2: unknown setting [keep] scores"},
     };
     for (const Case& c : cases) {
         std::string error;
