@@ -1,18 +1,16 @@
 #include "host/keep/scores.hpp"
 
+#include "host/keep/file_access.hpp"
+
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <utility>
 
 namespace host {
@@ -20,6 +18,9 @@ namespace {
 
 constexpr const char* FORMAT_NAME = "formation-scores";
 constexpr int64_t FORMAT_VERSION = 1;
+// Another program holding the folder's lock longer than this is not waited for: the window's
+// emulation must not stall on a file.
+constexpr int SCORES_LOCK_LIMIT_MS = 200;
 
 // The line of byte `position` (1-based, as the JSON parser counts).
 int line_of(std::string_view text, size_t position) {
@@ -52,32 +53,6 @@ std::string system_error(int error_number) {
     return std::strerror(error_number);
 }
 
-// The folder of `path`, for the lock and for the rename's durability.
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Holds an flock on the file's folder: the lock leaves no file behind.
-class FolderLock {
-  public:
-    explicit FolderLock(const std::string& folder) {
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_ = -1;
-};
-
 // Moves the unreadable file to PATH.damaged-N, the first N not taken; never over another file.
 bool keep_aside(const std::string& path, std::string& aside, std::string& error) {
     for (int n = 1; n < 10000; ++n) {
@@ -95,47 +70,6 @@ bool keep_aside(const std::string& path, std::string& aside, std::string& error)
     }
     error = "cannot keep " + path + " aside: too many damaged copies beside it";
     return false;
-}
-
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A temporary file in the same folder, flushed to the disk, then renamed over `path`; the
-// temporary file is gone whatever happens.
-bool replace_whole(const std::string& path, const std::string& text, int folder_fd,
-                   std::string& error) {
-    std::string temporary = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + system_error(errno);
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        error = "cannot write " + path + ": " + system_error(saved);
-        return false;
-    }
-    // The rename itself lasts only once the folder is on the disk too.
-    if (folder_fd >= 0) ::fsync(folder_fd);
-    return true;
 }
 
 }  // namespace
@@ -219,28 +153,14 @@ std::string format_scores(const KeptScore& score) {
 
 ScoresFile read_scores_file(const std::string& path) {
     ScoresFile file;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    std::string text;
+    const ReadResult read = read_named_file(path, SCORES_CAP_BYTES, text, file.message);
+    if (read == ReadResult::missing) return file;
+    if (read == ReadResult::refused || !check_text(text, path, file.message)) {
         file.state = ScoresFile::State::unreadable;
-        file.message = path + ": a folder, not a scores file";
         return file;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int saved = errno;
-        if (saved == ENOENT) return file;
-        file.state = ScoresFile::State::unreadable;
-        file.message = path + ": cannot read it (" + system_error(saved) + ")";
-        return file;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        file.state = ScoresFile::State::unreadable;
-        file.message = path + ": cannot read it";
-        return file;
-    }
-    std::optional<KeptScore> score = parse_scores(text.str(), path, file.message);
+    std::optional<KeptScore> score = parse_scores(text, path, file.message);
     if (!score) {
         file.state = ScoresFile::State::unreadable;
         return file;
@@ -251,7 +171,21 @@ ScoresFile read_scores_file(const std::string& path) {
 }
 
 bool write_scores_file(const std::string& path, const KeptScore& score, std::string& message) {
-    FolderLock lock(folder_of(path));
+    // Only a regular file is ever moved aside or replaced: never a device or a folder.
+    if (!check_regular_or_missing(path, message)) {
+        message = "not written: " + message;
+        return false;
+    }
+    // Through a symbolic link: the file it leads to is replaced, and the link stays.
+    const std::string target = write_target(path);
+    FolderLock lock(folder_of(target), SCORES_LOCK_LIMIT_MS);
+    if (lock.busy()) {
+        message = "not written: " + shown_text(path) +
+                  " is locked by another program; kept for the next high score";
+        return false;
+    }
+    // Under the lock, a temporary file beside it is one a killed write left.
+    if (lock.held()) remove_left_temporaries(target);
     ScoresFile now = read_scores_file(path);
     const uint32_t points = score.units * POINTS_PER_UNIT;
     if (now.state == ScoresFile::State::kept && now.score.units >= score.units) {
@@ -261,9 +195,9 @@ bool write_scores_file(const std::string& path, const KeptScore& score, std::str
         return true;
     }
     std::string aside;
-    if (now.state == ScoresFile::State::unreadable && !keep_aside(path, aside, message))
+    if (now.state == ScoresFile::State::unreadable && !keep_aside(target, aside, message))
         return false;
-    if (!replace_whole(path, format_scores(score), lock.fd(), message)) return false;
+    if (!replace_file(path, format_scores(score), message)) return false;
     message = "kept the high score " + std::to_string(points) + " (" +
               quoted_initials(score.initials) + ") in " + path;
     if (!aside.empty()) message += "; the file that could not be read is kept as " + aside;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "host/keep/file_access.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/runner.hpp"
 
@@ -116,7 +117,10 @@ int run_verify(const Options& options) {
         return EXIT_OUTPUT_FAILED;
     }
     watcher.finish(control.tick());
-    std::fputs(verify_report(watcher, control.tick(), options.json).c_str(), stdout);
+    if (!write_standard_output(verify_report(watcher, control.tick(), options.json), error)) {
+        report(error);
+        return EXIT_OUTPUT_FAILED;
+    }
     return EXIT_OK;
 }
 

@@ -827,7 +827,9 @@ int run_window(const Options& options) {
         uint64_t length = plan->stop_tick.value_or(0);
         if (!plan->stop_tick && !plan->events.empty()) length = plan->events.back().tick;
         replay.emplace(length);
+        // A replay held at its end never reaches a later tick: --ticks N stops at N or there.
         plan->ticks = options.ticks;
+        if (plan->ticks && plan->stop_tick) plan->ticks = std::min(*plan->ticks, *plan->stop_tick);
     }
 
     const char* no_display = "no display available";
