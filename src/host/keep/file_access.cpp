@@ -128,7 +128,6 @@ std::string shown_text(std::string_view text, size_t limit) {
         }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7F) {
-            if (c == '\\') shown += '\\';
             shown += static_cast<char>(c);
             ++i;
             continue;

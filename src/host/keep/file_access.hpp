@@ -16,8 +16,8 @@ constexpr size_t SETTINGS_CAP_BYTES = 1 * MEGABYTE;
 constexpr size_t SCORES_CAP_BYTES = 16 * MEGABYTE;
 
 // Outside text for a message: one line, cut to about `limit` bytes (with "..."), control bytes,
-// DEL and bytes that are not UTF-8 shown as \xNN, a backslash as \\. Plain text comes out as it
-// went in.
+// DEL, the invisible byte-order mark and bytes that are not UTF-8 shown as \xNN. Plain text
+// comes out as it went in.
 std::string shown_text(std::string_view text, size_t limit = 100);
 
 enum class ReadResult { read, missing, refused };

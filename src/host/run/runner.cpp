@@ -127,7 +127,9 @@ bool RunOutputs::finish(uint64_t last_tick, std::string& error) {
 int run_headless(const Options& options) {
     std::string error;
     std::optional<RunPlan> plan = plan_run(options, error);
-    if (!plan) {
+    // A scores file that is a device or a folder is refused before anything could replace it.
+    if (!plan || (!options.scores_path.empty() &&
+                  !check_regular_or_missing(options.scores_path, error))) {
         report(error);
         return EXIT_BAD_USAGE;
     }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/keep/file_access.hpp"
 #include "host/keep/paths.hpp"
 #include "host/keep/scores.hpp"
 #include "host/keep/settings.hpp"
@@ -810,6 +811,15 @@ std::optional<ScoreKeeper> window_score_keeper(const Options& options) {
     return ScoreKeeper(*path, report, true);
 }
 
+// The scores file the window would keep, refused at start when it is a device or a folder.
+bool scores_path_usable(const Options& options, std::string& error) {
+    if (options.no_scores || !options.replay_path.empty()) return true;
+    const std::optional<std::string> path = !options.scores_path.empty()
+                                                ? std::optional<std::string>(options.scores_path)
+                                                : default_scores_path(process_environment());
+    return !path || check_regular_or_missing(*path, error);
+}
+
 }  // namespace
 
 int run_window(const Options& options) {
@@ -817,7 +827,7 @@ int run_window(const Options& options) {
     Options planned = options;
     if (!options.replay_path.empty()) planned.input_path = options.replay_path;
     std::optional<RunPlan> plan = plan_run(planned, error);
-    if (!plan) {
+    if (!plan || !scores_path_usable(options, error)) {
         report(error);
         return EXIT_BAD_USAGE;
     }
