@@ -1,6 +1,7 @@
 #include "host/keep/scores.hpp"
 
 #include "host/keep/file_access.hpp"
+#include "host/keep/text_shape.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -86,6 +87,18 @@ std::optional<KeptScore> parse_scores(std::string_view text, const std::string& 
             duplicate = parsed.get<std::string>();
         return true;
     };
+    if (text.size() > SCORES_CAP_BYTES) {
+        error = shown_text(name) + ": larger than " + std::to_string(SCORES_CAP_BYTES / MEGABYTE) +
+                " MB";
+        return std::nullopt;
+    }
+    // The parser stops at a NUL as if the text ended there: what follows would go unseen.
+    if (text.find('\0') != std::string_view::npos) {
+        std::string copy(text);
+        check_text(copy, name, error);
+        return std::nullopt;
+    }
+    if (!check_json_shape(text, name, error)) return std::nullopt;
     json document;
     try {
         document = json::parse(text.begin(), text.end(), note_keys);

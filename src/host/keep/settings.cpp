@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "host/keep/file_access.hpp"
-#include "host/keep/toml_shape.hpp"
+#include "host/keep/text_shape.hpp"
 #include "host/run/key_names.hpp"
 
 namespace host {

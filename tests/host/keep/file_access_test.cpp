@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/keep/toml_shape.hpp"
+#include "host/keep/text_shape.hpp"
 #include "temp_files.hpp"
 
 namespace fs = std::filesystem;
@@ -258,3 +258,23 @@ TEST(TomlShape, RefusesKeysAndNestingThatWouldExhaustTheParsersStack) {
 }
 
 }  // namespace
+
+TEST(JsonShape, RefusesNestingPastTheLimitOutsideStrings) {
+    struct Case {
+        std::string text;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"{\"format\": \"formation-scores\", \"list\": [[1], {\"a\": [2]}]}", true},
+        {std::string(64, '[') + std::string(64, ']'), true},
+        {std::string(65, '[') + std::string(65, ']'), false},
+        {"\n" + std::string(1'000'000, '['), false},
+        // Brackets in strings, and an escaped quote that does not end one, are not nesting.
+        {"{\"a\": \"" + std::string(100, '[') + "\\\"" + std::string(100, '{') + "\"}", true},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(host::check_json_shape(c.text, "s.json", error), c.allowed) << c.text.size();
+        if (!c.allowed) EXPECT_EQ(error.rfind("s.json:", 0), 0u) << error;
+    }
+}

@@ -1,4 +1,4 @@
-#include "host/keep/toml_shape.hpp"
+#include "host/keep/text_shape.hpp"
 
 #include <vector>
 
@@ -105,6 +105,34 @@ bool check_toml_shape(std::string_view text, const std::string& name, std::strin
             in_key = false;
         } else if (c == ',' && !open.empty() && open.back() == '{') {
             key_starts();
+        }
+    }
+    return true;
+}
+
+bool check_json_shape(std::string_view text, const std::string& name, std::string& error) {
+    size_t depth = 0;
+    int line = 1;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') ++line;
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_JSON_NESTING) {
+                error = shown_text(name) + ":" + std::to_string(line) + ": values nested more than " +
+                        std::to_string(MAX_JSON_NESTING) + " deep";
+                return false;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
         }
     }
     return true;
