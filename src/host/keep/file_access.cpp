@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -329,22 +332,50 @@ void remove_left_temporaries(const std::string& path) {
 }
 
 FolderLock::FolderLock(const std::string& folder, int limit_ms) {
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    // A short wait, polled: a blocking flock would wait as long as the other program likes.
-    constexpr int STEP_MS = 5;
-    for (int waited_ms = 0;; waited_ms += STEP_MS) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-            held_ = true;
-            return;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) return;
-        if (waited_ms >= limit_ms) {
-            busy_ = true;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(STEP_MS));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        fd_ = fd;
+        held_ = true;
+        return;
     }
+    // A blocking flock is woken the moment the lock is let go, which polling would miss under a
+    // writer that takes it again at once; but it would wait as long as the other program likes.
+    // So a helper waits, and this waits for the helper only as long as the limit. A helper given
+    // up on lets go of the lock as soon as it gets it.
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool locked = false, finished = false, given_up = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    std::thread([wait, fd] {
+        int result;
+        do {
+            result = ::flock(fd, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        std::lock_guard<std::mutex> guard(wait->mutex);
+        wait->locked = result == 0;
+        wait->finished = true;
+        if (wait->given_up) {
+            ::close(fd);
+        } else {
+            wait->done.notify_one();
+        }
+    }).detach();
+    std::unique_lock<std::mutex> guard(wait->mutex);
+    if (wait->done.wait_for(guard, std::chrono::milliseconds(limit_ms),
+                            [&] { return wait->finished; })) {
+        if (wait->locked) {
+            fd_ = fd;
+            held_ = true;
+        } else {
+            ::close(fd);
+        }
+        return;
+    }
+    wait->given_up = true;
+    busy_ = true;
 }
 
 FolderLock::~FolderLock() {

@@ -21,7 +21,7 @@ constexpr const char* FORMAT_NAME = "formation-scores";
 constexpr int64_t FORMAT_VERSION = 1;
 // Another program holding the folder's lock longer than this is not waited for: the window's
 // emulation must not stall on a file.
-constexpr int SCORES_LOCK_LIMIT_MS = 200;
+constexpr int SCORES_LOCK_LIMIT_MS = 500;
 
 // The line of byte `position` (1-based, as the JSON parser counts).
 int line_of(std::string_view text, size_t position) {

@@ -275,6 +275,8 @@ TEST(JsonShape, RefusesNestingPastTheLimitOutsideStrings) {
     for (const Case& c : cases) {
         std::string error;
         EXPECT_EQ(host::check_json_shape(c.text, "s.json", error), c.allowed) << c.text.size();
-        if (!c.allowed) EXPECT_EQ(error.rfind("s.json:", 0), 0u) << error;
+        if (!c.allowed) {
+            EXPECT_EQ(error.rfind("s.json:", 0), 0u) << error;
+        }
     }
 }
