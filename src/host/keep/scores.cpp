@@ -103,16 +103,17 @@ std::optional<KeptScore> parse_scores(std::string_view text, const std::string& 
     try {
         document = json::parse(text.begin(), text.end(), note_keys);
     } catch (const json::parse_error& e) {
-        error = name + ":" + std::to_string(line_of(text, e.byte)) + ": not a scores file (" +
-                parser_reason(e.what()) + ")";
+        error = shown_text(name) + ":" + std::to_string(line_of(text, e.byte)) +
+                ": not a scores file (" + shown_text(parser_reason(e.what()), 200) + ")";
         return std::nullopt;
     } catch (const json::exception& e) {
         // A number too large for any type, for one: the parser gives no place.
-        error = name + ": not a scores file (" + parser_reason(e.what()) + ")";
+        error = shown_text(name) + ": not a scores file (" +
+                shown_text(parser_reason(e.what()), 200) + ")";
         return std::nullopt;
     }
     auto fail = [&](const std::string& what) {
-        error = name + ": " + what;
+        error = shown_text(name) + ": " + shown_text(what, 300);
         return std::nullopt;
     };
     if (!document.is_object()) return fail("not a scores file (not a JSON object)");
