@@ -56,7 +56,7 @@ class ReplacingFile {
     bool open(const std::string& path, std::string& error);
     bool is_open() const { return fd_ >= 0; }
     void write(std::string_view bytes);
-    bool flush();   // false once any write has failed
+    bool flush();  // false once any write has failed
     bool failed() const { return failed_; }
     int error_number() const { return error_number_; }  // errno of the failed write
     // Flushes to the disk and renames over the target; "cannot write PATH: reason" on failure.

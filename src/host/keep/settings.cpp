@@ -346,8 +346,8 @@ std::optional<pc::PcKey> bound_pc_key(const std::vector<KeyBinding>& bindings, i
 std::optional<Settings> parse_settings(std::string_view text, const std::string& name,
                                        std::string& error) {
     if (text.size() > SETTINGS_CAP_BYTES) {
-        error = shown_text(name) + ": larger than " + std::to_string(SETTINGS_CAP_BYTES / MEGABYTE) +
-                " MB";
+        error = shown_text(name) + ": larger than " +
+                std::to_string(SETTINGS_CAP_BYTES / MEGABYTE) + " MB";
         return std::nullopt;
     }
     if (!check_toml_shape(text, name, error)) return std::nullopt;

@@ -17,8 +17,8 @@ size_t skip_string(std::string_view text, size_t i, int& line) {
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\n') {
-            ++line;
             if (!multi_line) return i;  // a single-line string ends at the line's end, unclosed
+            ++line;
         }
         if (basic && c == '\\') {
             i += 2;
@@ -127,8 +127,8 @@ bool check_json_shape(std::string_view text, const std::string& name, std::strin
             in_string = true;
         } else if (c == '[' || c == '{') {
             if (++depth > MAX_JSON_NESTING) {
-                error = shown_text(name) + ":" + std::to_string(line) + ": values nested more than " +
-                        std::to_string(MAX_JSON_NESTING) + " deep";
+                error = shown_text(name) + ":" + std::to_string(line) +
+                        ": values nested more than " + std::to_string(MAX_JSON_NESTING) + " deep";
                 return false;
             }
         } else if ((c == ']' || c == '}') && depth > 0) {

@@ -29,8 +29,8 @@ class InputRecorder {
     void note_high_score(const KeptScore& score);
 
     // The events as the PC's keyboard takes them, in order. Each line is flushed at once, so a
-    // window killed loses nothing: its recording stays whole in the temporary file. A failed write is reported once, and stops the
-    // recording.
+    // window killed loses nothing: its recording stays whole in the temporary file. A failed write
+    // is reported once, and stops the recording.
     void press(uint64_t tick, pc::PcKey key);
     void release(uint64_t tick, pc::PcKey key);
     // Every key held, let go in the keyboard's own order (by make code, plain before 0xE0).

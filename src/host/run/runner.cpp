@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "game/assets/sprite_sheet.hpp"
 #include "host/keep/file_access.hpp"
@@ -56,7 +57,13 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
             error = "the recording " + name + " is damaged: it is empty";
             return std::nullopt;
         }
-        script = parse_input_script(std::string_view(text), line_error);
+        try {
+            script = parse_input_script(std::string_view(text), line_error);
+        } catch (const std::bad_alloc&) {
+            // Never taken as the script's end: a game cut short would play as if whole.
+            error = "cannot read " + name + ": out of memory";
+            return std::nullopt;
+        }
         if (!script) {
             error = "input " + name + ", " + line_error;
             return std::nullopt;
@@ -65,9 +72,8 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
             !options.force) {
             error = "the recording " + name + " was made by formation " +
                     shown_text(script->recording->version) + " (course " +
-                    script->recording->course +
-                    "), and this is formation " + PROGRAM_VERSION + " (course " +
-                    course_digest_text() +
+                    script->recording->course + "), and this is formation " + PROGRAM_VERSION +
+                    " (course " + course_digest_text() +
                     "): this build may play it otherwise. --force replays it anyway";
             return std::nullopt;
         }
@@ -128,8 +134,8 @@ int run_headless(const Options& options) {
     std::string error;
     std::optional<RunPlan> plan = plan_run(options, error);
     // A scores file that is a device or a folder is refused before anything could replace it.
-    if (!plan || (!options.scores_path.empty() &&
-                  !check_regular_or_missing(options.scores_path, error))) {
+    if (!plan ||
+        (!options.scores_path.empty() && !check_regular_or_missing(options.scores_path, error))) {
         report(error);
         return EXIT_BAD_USAGE;
     }

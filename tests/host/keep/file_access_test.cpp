@@ -52,12 +52,14 @@ TEST(ShownText, EscapesWhatATerminalWouldActOnAndKeepsText) {
         {"\x1b[31mred", "\\x1b[31mred"},
         {"two\nlines\r", "two\\x0alines\\x0d"},
         {"del\x7f", "del\\x7f"},
-        {"\xEF\xBB\xBFkeys", "\\xef\\xbb\\xbfkeys"},   // the byte-order mark is invisible
-        {"\xC2\x9B" "2J", "\\xc2\\x9b2J"},             // a C1 control, as UTF-8
-        {"\xff\xfe", "\\xff\\xfe"},                    // not UTF-8 at all
-        {"\xC0\xAF", "\\xc0\\xaf"},                    // an overlong slash
-        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},           // a surrogate
-        {"\xE2\x82", "\\xe2\\x82"},                    // cut short
+        {"\xEF\xBB\xBFkeys", "\\xef\\xbb\\xbfkeys"},  // the byte-order mark is invisible
+        {"\xC2\x9B"
+         "2J",
+         "\\xc2\\x9b2J"},                     // a C1 control, as UTF-8
+        {"\xff\xfe", "\\xff\\xfe"},           // not UTF-8 at all
+        {"\xC0\xAF", "\\xc0\\xaf"},           // an overlong slash
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+        {"\xE2\x82", "\\xe2\\x82"},           // cut short
     };
     for (const Case& c : cases) EXPECT_EQ(host::shown_text(c.in), c.shown) << c.shown;
 }
@@ -103,9 +105,9 @@ TEST(ReadNamedFile, RefusesWhatIsNotARegularFileAndReadsWhatIs) {
         if (c.result == host::ReadResult::read) {
             EXPECT_EQ(text, "10 tap Enter\n");
         }
-        const bool ends = error.size() >= c.message.size() &&
-                          error.compare(error.size() - c.message.size(), c.message.size(),
-                                        c.message) == 0;
+        const bool ends =
+            error.size() >= c.message.size() &&
+            error.compare(error.size() - c.message.size(), c.message.size(), c.message) == 0;
         EXPECT_TRUE(ends) << c.path << ": " << error;
     }
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"dangling", "fifo", "folder", "link",
@@ -245,10 +247,11 @@ TEST(TomlShape, RefusesKeysAndNestingThatWouldExhaustTheParsersStack) {
         {"x = 1.5\ny = \"" + repeat("a.", 100) + "\"\n# " + repeat(".", 100) + "\n", ""},
         {"\"" + repeat("a.", 100) + "\" = '''\n" + repeat("b.", 100) + "\n'''\n", ""},
         {"x = " + repeat("[", 16) + repeat("]", 16) + "\n", ""},
-        {"x = " + repeat("[", 17) + repeat("]", 17) + "\n",
-         "f:1: values nested more than 16 deep"},
+        {"x = " + repeat("[", 17) + repeat("]", 17) + "\n", "f:1: values nested more than 16 deep"},
         {"x = [\n" + repeat("{a=", 35000), "f:2: values nested more than 16 deep"},
         {"x = \"[[[[[[[[[[[[[[[[[[[[\" # {{{{{{{{{{{{{{{{{{{{\n", ""},
+        // An unclosed string ends at its line, which is counted once.
+        {"x = \"open\n\ny = " + repeat("[", 17), "f:3: values nested more than 16 deep"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -32,7 +32,8 @@ TEST(Recorder, WritesTheSeedAndEachEventAsItComes) {
     // Flushed at once into the file beside the path: a window killed now loses nothing, and the
     // path itself is only replaced by a whole recording.
     std::string beside;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
         if (entry.path().filename().string().rfind("formation_record.txt.tmp-", 0) == 0)
             beside = entry.path().string();
     ASSERT_FALSE(beside.empty());
