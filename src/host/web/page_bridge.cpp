@@ -21,7 +21,7 @@ EM_JS(char*, formation_page_option, (const char* name, int* length), {
     var text = Module.page.option(UTF8ToString(name));
     var size = lengthBytesUTF8(text) + 1;
     var copy = _malloc(size);
-    if (copy == = 0) {
+    if (!copy) {
         HEAP32[length >> 2] = -1;
         return 0;
     }
