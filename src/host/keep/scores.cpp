@@ -241,7 +241,10 @@ void ScoreKeeper::at_tick() {
 
 void ScoreKeeper::at_stop() {
     if (!watcher_) return;
-    if (std::optional<KeptScore> due = watcher_->at_stop(watch_game_variables())) write(*due);
+    std::optional<KeptScore> due = watcher_->at_stop(watch_game_variables());
+    // One that could not be written (the file was locked) is tried once more at the stop.
+    if (!due) due = unwritten_;
+    if (due) write(*due);
 }
 
 void ScoreKeeper::write(const KeptScore& score) {
@@ -250,7 +253,11 @@ void ScoreKeeper::write(const KeptScore& score) {
         std::error_code ignored;  // a folder that cannot be made fails the write, which says so
         std::filesystem::create_directories(folder_of(path_), ignored);
     }
-    if (!write_scores_file(path_, score, message)) all_written_ = false;
+    // A later high score written keeps the best one: only the last due score must be written.
+    const bool written = write_scores_file(path_, score, message);
+    all_written_ = written;
+    unwritten_.reset();
+    if (!written) unwritten_ = score;
     say_(message);
 }
 

@@ -46,7 +46,7 @@ class ScoreKeeper {
     std::optional<KeptScore> load();
     void at_tick();
     void at_stop();
-    bool all_written() const { return all_written_; }  // every write that was due succeeded
+    bool all_written() const { return all_written_; }  // the last due score was written
 
   private:
     void write(const KeptScore& score);
@@ -55,6 +55,7 @@ class ScoreKeeper {
     bool make_folder_;
     std::optional<ScoreWatcher> watcher_;
     bool all_written_ = true;
+    std::optional<KeptScore> unwritten_;  // the last due score that could not be written
 };
 
 }  // namespace host
