@@ -654,6 +654,8 @@
     showMessage: say,
     showError: (text) => {
       console.error("formation: " + text);
+      // One status at a time: a refused recording is no longer loading.
+      if (replayLine.textContent.startsWith("replay: loading")) replayLine.textContent = "";
       sayError(text);
     },
     machineStopped: () => {

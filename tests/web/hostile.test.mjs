@@ -28,7 +28,10 @@ before(async () => {
   }
   // The NUL sits on the line after the seed.
   const withNul = recording.replace(/^(seed \d+\n)/m, "$1100 tap Enter\u0000junk\n");
-  site = await serveSite(undefined, { "/nul.rec": withNul });
+  // Larger than the program's first 16 MB of memory holds with its copies: it must grow.
+  const padded = recording.replace(/^(seed \d+\n)/m,
+    `$1${"# a comment of padding, as long as a line of a long recording\n".repeat(200000)}`);
+  site = await serveSite(undefined, { "/nul.rec": withNul, "/padded.rec": padded });
   writeFileSync(join(dir, "nul.rec"), withNul);
   other = createServer((request, response) => {
     response.writeHead(200, { "Content-Type": "text/plain", "Content-Length": String(40 << 20),
@@ -68,7 +71,16 @@ test("a recording or ?input= with a NUL is refused as the native reader refuses 
     const status = await errorShown(page);
     assert.ok(status.includes(said), `${url}: ${status}`);
     assert.equal(await page.evaluate(() => window.formation.tick()), 0, "nothing ran");
+    assert.equal(await page.textContent("#replay"), "", "one status at a time");
   }
+  await page.close();
+});
+
+test("a recording of 12 MB plays: the program's memory grows for it", async (t) => {
+  if (!haveNative) return t.skip(`no native binary at ${NATIVE}`);
+  const { page, problems } = await openPage(browser, `${site.url}?replay=padded.rec`);
+  await waitFor(page, () => window.formation.tick() > 300, null, "the replay to run");
+  assert.deepEqual(problems, []);
   await page.close();
 });
 
