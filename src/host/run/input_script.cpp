@@ -118,6 +118,8 @@ void parse_event(const std::vector<std::string>& words, std::vector<KeyEvent>& e
         text = text.substr(1, text.size() - 2);
         uint64_t t = *tick;
         for (char c : text) {
+            // Checked as the string is typed: a long one would fill memory before its line ends.
+            if (events.size() > MAX_SCRIPT_EVENTS) return;
             std::optional<TypedKey> typed = pc_key_for_character(c);
             if (!typed) throw ParseError{std::string("cannot type the character '") + c + "'"};
             Chord chord{};
