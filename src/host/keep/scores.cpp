@@ -1,8 +1,5 @@
 #include "host/keep/scores.hpp"
 
-#include "host/keep/file_access.hpp"
-#include "host/keep/text_shape.hpp"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -13,6 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
+
+#include "host/keep/file_access.hpp"
+#include "host/keep/text_shape.hpp"
 
 namespace host {
 namespace {
