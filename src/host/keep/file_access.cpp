@@ -114,6 +114,16 @@ bool write_fd(int fd, std::string_view bytes, int& error_number) {
     return true;
 }
 
+// The umask can only be read by setting it: once, before any file of ours is made.
+mode_t process_umask() {
+    static const mode_t mask = [] {
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
+
 std::string name_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -231,7 +241,7 @@ bool ReplacingFile::open(const std::string& path, std::string& error) {
     failed_ = false;
     error_number_ = 0;
     buffer_.clear();
-    mode_t mode = 0644;
+    mode_t mode = 0666 & ~process_umask();  // as a file the system makes: the user's umask
     struct stat status {};
     if (::stat(target_.c_str(), &status) == 0) {
         if (!S_ISREG(status.st_mode)) {
