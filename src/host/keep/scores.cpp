@@ -19,8 +19,8 @@ namespace {
 
 constexpr const char* FORMAT_NAME = "formation-scores";
 constexpr int64_t FORMAT_VERSION = 1;
-// Another program holding the folder's lock longer than this is not waited for: the window's
-// emulation must not stall on a file.
+// Another program holding the folder's lock longer than this is not waited for: a headless run
+// must not hang on it (the window writes on a thread of its own).
 constexpr int SCORES_LOCK_LIMIT_MS = 500;
 
 // The line of byte `position` (1-based, as the JSON parser counts).
@@ -241,13 +241,23 @@ void ScoreKeeper::at_tick() {
 
 void ScoreKeeper::at_stop() {
     if (!watcher_) return;
+    if (writer_) writer_->drain();  // what the writes found is known from here
     std::optional<KeptScore> due = watcher_->at_stop(watch_game_variables());
     // One that could not be written (the file was locked) is tried once more at the stop.
     if (!due) due = unwritten_;
     if (due) write(*due);
+    if (writer_) writer_->drain();
 }
 
 void ScoreKeeper::write(const KeptScore& score) {
+    if (writer_) {
+        writer_->post([this, score] { write_now(score); });
+        return;
+    }
+    write_now(score);
+}
+
+void ScoreKeeper::write_now(const KeptScore& score) {
     std::string message;
     if (make_folder_) {
         std::error_code ignored;  // a folder that cannot be made fails the write, which says so

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/keep/background_writer.hpp"
 #include "host/keep/score_watcher.hpp"
 
 namespace host {
@@ -46,16 +48,21 @@ class ScoreKeeper {
     std::optional<KeptScore> load();
     void at_tick();
     void at_stop();
+    // The window's: writes run on a thread of their own, so that the emulation never waits on
+    // the file; at_stop waits for them. Call it once the keeper is where it stays.
+    void write_in_background() { writer_ = std::make_unique<BackgroundWriter>(); }
     bool all_written() const { return all_written_; }  // the last due score was written
 
   private:
     void write(const KeptScore& score);
+    void write_now(const KeptScore& score);
     std::string path_;
     std::function<void(const std::string&)> say_;
     bool make_folder_;
     std::optional<ScoreWatcher> watcher_;
     bool all_written_ = true;
-    std::optional<KeptScore> unwritten_;  // the last due score that could not be written
+    std::optional<KeptScore> unwritten_;        // the last due score that could not be written
+    std::unique_ptr<BackgroundWriter> writer_;  // last: it finishes its writes before the rest goes
 };
 
 }  // namespace host

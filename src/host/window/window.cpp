@@ -891,7 +891,10 @@ int run_window(const Options& options) {
             if (!replay) keeper = window_score_keeper(options);
             const std::optional<KeptScore> kept =
                 outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
-            if (keeper) control.keep_scores_with(&*keeper);
+            if (keeper) {
+                keeper->write_in_background();  // the emulation never waits on the file
+                control.keep_scores_with(&*keeper);
+            }
             try {
                 if (replay) {
                     run_replay(window, control, outputs.sink(), start_count, kept);
