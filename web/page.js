@@ -49,6 +49,14 @@
   const frame = document.getElementById("frame");
   const fullscreenButton = document.getElementById("fullscreen");
 
+  // Outside text for a message, as the program shows it (file_access.hpp): one line, cut to about
+  // 100 characters, control characters and the invisible byte-order mark shown as \xNN.
+  function shown(text) {
+    const cut = text.length > 100 ? text.slice(0, 100) + "..." : text;
+    return cut.replace(/[\x00-\x1f\x7f-\x9f\ufeff]/g,
+      (c) => "\\x" + c.charCodeAt(0).toString(16).padStart(2, "0"));
+  }
+
   function say(text) {
     status.textContent = text;
     status.classList.remove("error");
@@ -337,8 +345,12 @@
       return "its high_score must be a whole number from 0 to 65535, not " +
         JSON.stringify(units);
     }
-    if (typeof entry.initials !== "string" || !/^[\x20-\x7e]{3}$/.test(entry.initials)) {
-      return "its initials must be 3 printable characters, not " + JSON.stringify(entry.initials);
+    // The entry's own rule, from the program: what the game can store, DEL (Ctrl+Backspace) too.
+    const storable = (text) => typeof text === "string" && text.length === 3 &&
+      Array.from(text).every((c) => exported("storable_initial")(c.charCodeAt(0)) !== 0);
+    if (!storable(entry.initials)) {
+      return "its initials must be 3 characters the initials entry can store, not " +
+        shown(JSON.stringify(entry.initials));
     }
     return null;
   }
@@ -501,6 +513,9 @@
   const replayUrl = params.get("replay");
   const watching = replayUrl !== null && replayUrl !== "";
   const recording = { name: "", text: "" };
+  // The native reader's cap on recordings (src/host/keep/file_access.hpp), and a fetch's limit.
+  const RECORDING_CAP_BYTES = 32 * 1024 * 1024;
+  const FETCH_LIMIT_MS = 30000;
 
   // Resolves once the recording is here; rejects with the message to show when it cannot be had.
   function fetchRecording() {
@@ -523,21 +538,53 @@
     } catch (e) {
       return Promise.reject(new Error("The recording's address \"" + replayUrl + "\" is not a URL."));
     }
-    const failed = (why) => new Error("The recording " + replayUrl + " could not be fetched (" +
-      why + "): nothing runs.");
-    return fetch(url.href, { cache: "no-cache" }).then(
-      (response) => {
-        if (!response.ok) throw failed("HTTP " + response.status + " " + response.statusText);
-        return response.text().then((text) => ({ name: replayUrl, text }));
+    const failed = (why) => new Error("The recording " + shown(replayUrl) +
+      " could not be fetched (" + why + "): nothing runs.");
+    const tooLarge = () => new Error(shown(replayUrl) + ": larger than " +
+      RECORDING_CAP_BYTES / (1024 * 1024) + " MB");
+    // Refused by its size before it is fetched whole, and never waited for without end.
+    const controller = new AbortController();
+    const timer = setTimeout(() => controller.abort(), FETCH_LIMIT_MS);
+    const reason = (e) => (e.name === "AbortError" ? "no answer within " + FETCH_LIMIT_MS / 1000 +
+      " s" : shown(e.message));
+    return fetch(url.href, { cache: "no-cache", signal: controller.signal }).then(
+      async (response) => {
+        if (!response.ok) {
+          throw failed("HTTP " + response.status + " " + shown(response.statusText));
+        }
+        if (Number(response.headers.get("Content-Length")) > RECORDING_CAP_BYTES) throw tooLarge();
+        const reader = response.body.getReader();
+        const parts = [];
+        let size = 0;
+        for (;;) {
+          let part;
+          try {
+            part = await reader.read();
+          } catch (e) {
+            throw failed(reason(e));
+          }
+          if (part.done) break;
+          size += part.value.length;
+          if (size > RECORDING_CAP_BYTES) {
+            controller.abort();
+            throw tooLarge();
+          }
+          parts.push(part.value);
+        }
+        return { name: replayUrl, text: await new Blob(parts).text() };
       },
       (e) => {
-        throw failed(e.message);
+        throw failed(reason(e));
       },
-    );
+    ).finally(() => clearTimeout(timer));
   }
 
   function playFile(file) {
     if (!file) return;
+    if (file.size > RECORDING_CAP_BYTES) {
+      sayError(shown(file.name) + ": larger than " + RECORDING_CAP_BYTES / (1024 * 1024) + " MB");
+      return;
+    }
     file.text().then((text) => {
       try {
         window.sessionStorage.setItem(DROPPED_KEY, JSON.stringify({ name: file.name, text }));
@@ -610,6 +657,8 @@
     showMessage: say,
     showError: (text) => {
       console.error("formation: " + text);
+      // One status at a time: a refused recording is no longer loading.
+      if (replayLine.textContent.startsWith("replay: loading")) replayLine.textContent = "";
       sayError(text);
     },
     machineStopped: () => {

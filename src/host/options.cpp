@@ -51,7 +51,8 @@ constexpr const char* FOOTER = R"(Headless runs (the test port; keep scripts to 
                   Key events reach the keyboard controller at tick boundaries, so a tick number
                   places an event exactly and a recorded game replays exactly. A bad line is an
                   error that names the line; nothing runs.
-  --ticks N       stop after N ticks. A run also stops when the game restarts the machine.
+  --ticks N       stop after N ticks (1 or more). A run also stops when the game restarts the
+                  machine; --replay also stops at the recording's end.
   --screenshot FILE.png  the 320 x 200 screen at the stop, through the CGA's colour registers
                   as an RGB monitor shows them.
   --dump FILE.json       at the stop: "tick", "cycles", "video" (the 16,384 bytes of video
@@ -303,6 +304,11 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
         options.ticks = parse_unsigned(ticks, UINT64_MAX);
         if (!options.ticks) {
             error = "--ticks: \"" + ticks + "\" is not a tick count";
+            return std::nullopt;
+        }
+        // The first tick boundary is where a run can first stop: 0 would still run one.
+        if (*options.ticks == 0) {
+            error = "--ticks: 0 runs nothing; give 1 or more";
             return std::nullopt;
         }
     }

@@ -44,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  std::to_string(count_lines(text)) + ": \"" + error + "\"");
         }
         if (error.size() <= static_cast<size_t>(used)) fail("an error that says nothing");
+        for (const char c : error)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                fail("an error that shows a control byte raw");
+        if (error.size() > 1000) fail("an error longer than a line: " + error.substr(0, 200));
         return 0;
     }
     uint64_t previous = 0;

@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (line < 1 || line > lines) fail("an error names a line past the file: " + error);
         }
         if (error.size() < 12) fail("an error that says nothing: " + error);
+        for (const char c : error)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                fail("an error that shows a control byte raw");
+        if (error.size() > 1000) fail("an error longer than a line: " + error.substr(0, 200));
         return 0;
     }
     for (char c : table->best.initials) {

@@ -170,6 +170,7 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
         {{"--headless", "--seed", "12x"}, "--seed"},
         {{"--headless", "--ticks", "ten"}, "--ticks"},
         {{"--headless", "--ticks"}, "--ticks"},
+        {{"--headless", "--ticks", "0"}, "--ticks: 0 runs nothing"},
         {{"--scale", "17"}, "--scale"},
         {{"--headless", "--scale", "2"}, "--scale"},
         {{"--headless", "--fullscreen"}, "--fullscreen"},

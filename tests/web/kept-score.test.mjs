@@ -92,8 +92,8 @@ const DAMAGED = [
   { text: "{\"version\":2,\"high_score\":10,\"initials\":\"ABC\"}", says: /version 2, from a newer page/ },
   { text: "{\"version\":1,\"high_score\":70000,\"initials\":\"ABC\"}", says: /high_score must be .* not 70000/ },
   { text: "{\"version\":1,\"high_score\":12.5,\"initials\":\"ABC\"}", says: /not 12\.5/ },
-  { text: "{\"version\":1,\"high_score\":10,\"initials\":\"AB\"}", says: /initials must be 3 printable/ },
-  { text: "{\"version\":1,\"high_score\":10,\"initials\":\"A\\u0007C\"}", says: /initials must be 3 printable/ },
+  { text: "{\"version\":1,\"high_score\":10,\"initials\":\"AB\"}", says: /initials must be 3 characters the initials entry can store/ },
+  { text: "{\"version\":1,\"high_score\":10,\"initials\":\"A\\u0007C\"}", says: /initials must be 3 characters the initials entry can store/ },
   { text: "{\"version\":1,\"high_score\":10,\"initials\":\"ABC\",\"x\":1}", says: /field "x"/ },
 ];
 

@@ -2,24 +2,26 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <utility>
+
+#include "host/keep/file_access.hpp"
+#include "host/keep/text_shape.hpp"
 
 namespace host {
 namespace {
 
 constexpr const char* FORMAT_NAME = "formation-scores";
 constexpr int64_t FORMAT_VERSION = 2;
+// Another program holding the folder's lock longer than this is not waited for: a headless run
+// must not hang on it (the window writes on a thread of its own).
+constexpr int SCORES_LOCK_LIMIT_MS = 500;
 
 // The line of byte `position` (1-based, as the JSON parser counts).
 int line_of(std::string_view text, size_t position) {
@@ -63,32 +65,6 @@ std::string system_error(int error_number) {
     return std::strerror(error_number);
 }
 
-// The folder of `path`, for the lock and for the rename's durability.
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Holds an flock on the file's folder: the lock leaves no file behind.
-class FolderLock {
-  public:
-    explicit FolderLock(const std::string& folder) {
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_ = -1;
-};
-
 // Moves the unreadable file to PATH.damaged-N, the first N not taken; never over another file.
 bool keep_aside(const std::string& path, std::string& aside, std::string& error) {
     for (int n = 1; n < 10000; ++n) {
@@ -106,47 +82,6 @@ bool keep_aside(const std::string& path, std::string& aside, std::string& error)
     }
     error = "cannot keep " + path + " aside: too many damaged copies beside it";
     return false;
-}
-
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A temporary file in the same folder, flushed to the disk, then renamed over `path`; the
-// temporary file is gone whatever happens.
-bool replace_whole(const std::string& path, const std::string& text, int folder_fd,
-                   std::string& error) {
-    std::string temporary = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + system_error(errno);
-        return false;
-    }
-    bool ok = ::fchmod(fd, 0644) == 0 && write_all(fd, text) && ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        error = "cannot write " + path + ": " + system_error(saved);
-        return false;
-    }
-    // The rename itself lasts only once the folder is on the disk too.
-    if (folder_fd >= 0) ::fsync(folder_fd);
-    return true;
 }
 
 }  // namespace
@@ -194,20 +129,33 @@ std::optional<ScoresTable> parse_scores(std::string_view text, const std::string
             duplicate = parsed.get<std::string>();
         return true;
     };
+    if (text.size() > SCORES_CAP_BYTES) {
+        error = shown_text(name) + ": larger than " + std::to_string(SCORES_CAP_BYTES / MEGABYTE) +
+                " MB";
+        return std::nullopt;
+    }
+    // The parser stops at a NUL as if the text ended there: what follows would go unseen.
+    if (text.find('\0') != std::string_view::npos) {
+        std::string copy(text);
+        check_text(copy, name, error);
+        return std::nullopt;
+    }
+    if (!check_json_shape(text, name, error)) return std::nullopt;
     json document;
     try {
         document = json::parse(text.begin(), text.end(), note_keys);
     } catch (const json::parse_error& e) {
-        error = name + ":" + std::to_string(line_of(text, e.byte)) + ": not a scores file (" +
-                parser_reason(e.what()) + ")";
+        error = shown_text(name) + ":" + std::to_string(line_of(text, e.byte)) +
+                ": not a scores file (" + shown_text(parser_reason(e.what()), 200) + ")";
         return std::nullopt;
     } catch (const json::exception& e) {
         // A number too large for any type, for one: the parser gives no place.
-        error = name + ": not a scores file (" + parser_reason(e.what()) + ")";
+        error = shown_text(name) + ": not a scores file (" +
+                shown_text(parser_reason(e.what()), 200) + ")";
         return std::nullopt;
     }
     auto fail = [&](const std::string& what) {
-        error = name + ": " + what;
+        error = shown_text(name) + ": " + shown_text(what, 300);
         return std::nullopt;
     };
     if (!document.is_object()) return fail("not a scores file (not a JSON object)");
@@ -365,28 +313,14 @@ std::string format_scores(const ScoresTable& table) {
 
 ScoresFile read_scores_file(const std::string& path) {
     ScoresFile file;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    std::string text;
+    const ReadResult read = read_named_file(path, SCORES_CAP_BYTES, text, file.message);
+    if (read == ReadResult::missing) return file;
+    if (read == ReadResult::refused || !check_text(text, path, file.message)) {
         file.state = ScoresFile::State::unreadable;
-        file.message = path + ": a folder, not a scores file";
         return file;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int saved = errno;
-        if (saved == ENOENT) return file;
-        file.state = ScoresFile::State::unreadable;
-        file.message = path + ": cannot read it (" + system_error(saved) + ")";
-        return file;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        file.state = ScoresFile::State::unreadable;
-        file.message = path + ": cannot read it";
-        return file;
-    }
-    std::optional<ScoresTable> table = parse_scores(text.str(), path, file.message);
+    std::optional<ScoresTable> table = parse_scores(text, path, file.message);
     if (!table) {
         file.state = ScoresFile::State::unreadable;
         return file;
@@ -397,7 +331,21 @@ ScoresFile read_scores_file(const std::string& path) {
 }
 
 bool write_scores_file(const std::string& path, const HallEntry& game, std::string& message) {
-    FolderLock lock(folder_of(path));
+    // Only a regular file is ever moved aside or replaced: never a device or a folder.
+    if (!check_regular_or_missing(path, message)) {
+        message = "not written: " + message;
+        return false;
+    }
+    // Through a symbolic link: the file it leads to is replaced, and the link stays.
+    const std::string target = write_target(path);
+    FolderLock lock(folder_of(target), SCORES_LOCK_LIMIT_MS);
+    if (lock.busy()) {
+        message = "not written: " + shown_text(path) +
+                  " is locked by another program; kept for the next high score";
+        return false;
+    }
+    // Under the lock, a temporary file beside it is one a killed write left.
+    if (lock.held()) remove_left_temporaries(target);
     ScoresFile now = read_scores_file(path);
     const std::string points = std::to_string(game.units * POINTS_PER_UNIT);
     const std::string said = points +
@@ -411,9 +359,9 @@ bool write_scores_file(const std::string& path, const HallEntry& game, std::stri
         return true;
     }
     std::string aside;
-    if (now.state == ScoresFile::State::unreadable && !keep_aside(path, aside, message))
+    if (now.state == ScoresFile::State::unreadable && !keep_aside(target, aside, message))
         return false;
-    if (!replace_whole(path, format_scores(table), lock.fd(), message)) return false;
+    if (!replace_file(path, format_scores(table), message)) return false;
     message = "kept the game of " + said;
     if (place > 0) message += ", number " + std::to_string(place) + " of its level,";
     if (table.best.units > best_before) message += " a new high score,";
@@ -460,7 +408,13 @@ void ScoreKeeper::at_tick(uint64_t tick) {
 
 void ScoreKeeper::at_stop(uint64_t tick) {
     if (!loaded_) return;
+    if (writer_) writer_->drain();  // what the writes found is known from here
+    // The games that could not be written (the file was locked) are tried once more.
+    std::vector<HallEntry> again = std::move(unwritten_);
+    unwritten_.clear();
+    for (const HallEntry& game : again) write_now(game);
     if (std::optional<PlayedGame> due = watcher_.at_stop(tick, game::game_summary())) write(*due);
+    if (writer_) writer_->drain();
 }
 
 void ScoreKeeper::write(const PlayedGame& played) {
@@ -474,12 +428,21 @@ void ScoreKeeper::write(const PlayedGame& played) {
     game.start_tick = played.start_tick;
     game.end_tick = played.end_tick;
     game.recording = recording_;
+    if (writer_) {
+        writer_->post([this, game] { write_now(game); });
+        return;
+    }
+    write_now(game);
+}
+
+void ScoreKeeper::write_now(const HallEntry& game) {
     std::string message;
     if (make_folder_) {
         std::error_code ignored;  // a folder that cannot be made fails the write, which says so
         std::filesystem::create_directories(folder_of(path_), ignored);
     }
-    if (!write_scores_file(path_, game, message)) all_written_ = false;
+    if (!write_scores_file(path_, game, message)) unwritten_.push_back(game);
+    all_written_ = unwritten_.empty();
     say_(message);
 }
 

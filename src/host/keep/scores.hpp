@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/keep/background_writer.hpp"
 #include "host/keep/score_watcher.hpp"
 
 namespace host {
@@ -90,11 +92,15 @@ class ScoreKeeper {
     void date_with(std::function<std::string()> now) { date_ = std::move(now); }
     void at_tick(uint64_t tick);
     void at_stop(uint64_t tick);
-    bool all_written() const { return all_written_; }
-    const std::string& path() const { return path_; }  // every write that was due succeeded
+    // The window's: writes run on a thread of their own, so that the emulation never waits on
+    // the file; at_stop waits for them. Call it once the keeper is where it stays.
+    void write_in_background() { writer_ = std::make_unique<BackgroundWriter>(); }
+    bool all_written() const { return all_written_; }  // every game due was kept in the end
+    const std::string& path() const { return path_; }
 
   private:
     void write(const PlayedGame& game);
+    void write_now(const HallEntry& game);
     std::string path_;
     std::function<void(const std::string&)> say_;
     bool make_folder_;
@@ -103,6 +109,8 @@ class ScoreKeeper {
     GameKeepWatcher watcher_;
     bool loaded_ = false;
     bool all_written_ = true;
+    std::vector<HallEntry> unwritten_;          // games that could not be written (a lock)
+    std::unique_ptr<BackgroundWriter> writer_;  // last: it finishes its writes before the rest goes
 };
 
 }  // namespace host

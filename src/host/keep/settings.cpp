@@ -9,10 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "host/keep/file_access.hpp"
+#include "host/keep/text_shape.hpp"
 #include "host/run/key_names.hpp"
 
 namespace host {
@@ -155,7 +154,9 @@ class Checker {
     const std::string& error() const { return error_; }
     void fail(const toml::source_region& where, const std::string& what) {
         if (failed()) return;
-        error_ = name_ + ":" + std::to_string(where.begin.line) + ": " + what;
+        // The text may quote the file: one line, escaped, never a file's worth.
+        error_ = shown_text(name_) + ":" + std::to_string(where.begin.line) + ": " +
+                 shown_text(what, 400);
     }
 
   private:
@@ -166,7 +167,7 @@ class Checker {
 // Built by appending: GCC 12 at -O3 warns wrongly (-Wrestrict) on "literal" + std::string&&.
 std::string setting_name(std::string_view section, std::string_view key) {
     std::string name = "[";
-    name.append(section).append("] ").append(key);
+    name.append(section).append("] ").append(shown_text(key));
     return name;
 }
 
@@ -377,12 +378,18 @@ std::optional<pc::PcKey> bound_pc_key(const std::vector<KeyBinding>& bindings, i
 
 std::optional<Settings> parse_settings(std::string_view text, const std::string& name,
                                        std::string& error) {
+    if (text.size() > SETTINGS_CAP_BYTES) {
+        error = shown_text(name) + ": larger than " +
+                std::to_string(SETTINGS_CAP_BYTES / MEGABYTE) + " MB";
+        return std::nullopt;
+    }
+    if (!check_toml_shape(text, name, error)) return std::nullopt;
     toml::table document;
     try {
         document = toml::parse(text, name);
     } catch (const toml::parse_error& e) {
-        error = name + ":" + std::to_string(e.source().begin.line) + ": " +
-                std::string(e.description());
+        error = shown_text(name) + ":" + std::to_string(e.source().begin.line) + ": " +
+                shown_text(e.description(), 400);
         return std::nullopt;
     }
     Settings settings;
@@ -483,28 +490,24 @@ recordings = 50
 
 std::optional<Settings> read_settings_file(const std::string& path, bool may_be_missing,
                                            std::string& error) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        error = path + ": a folder, not a settings file";
-        return std::nullopt;
+    std::string text;
+    switch (read_named_file(path, SETTINGS_CAP_BYTES, text, error)) {
+        case ReadResult::missing:
+            if (may_be_missing) return Settings{};
+            error = "cannot read the settings " + shown_text(path) + ": " + std::strerror(ENOENT);
+            return std::nullopt;
+        case ReadResult::refused:
+            return std::nullopt;
+        case ReadResult::read:
+            break;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT && may_be_missing) return Settings{};
-        error = path + ": cannot read the settings (" + std::strerror(errno) + ")";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_settings(text.str(), path, error);
+    if (!check_text(text, path, error)) return std::nullopt;
+    return parse_settings(text, path, error);
 }
 
 bool write_default_settings(const std::string& path, std::string& error) {
     const std::string text = default_settings_text();
-    if (path == "-") {
-        std::fputs(text.c_str(), stdout);
-        return std::fflush(stdout) == 0;
-    }
+    if (path == "-") return write_standard_output(text, error);
     // O_EXCL: a player's own settings are never replaced by the defaults.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/keep/file_access.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "pc/pc.hpp"
 
@@ -23,12 +24,22 @@ bool write_png(const std::string& path, int width, int height, const uint8_t* rg
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr) == 0) {
-        error = "cannot write " + path + ": " + image.message;
+    // Made in memory, then written beside the path and renamed over it: the PNG library's own
+    // file writer removes whatever is at the path when it fails, a device node or a link too.
+    png_alloc_size_t size = 0;
+    if (png_image_write_get_memory_size(image, size, 0, rgb, width * 3, nullptr) == 0) {
+        error = "cannot write " + shown_text(path) + ": " + image.message;
         png_image_free(&image);
         return false;
     }
-    return true;
+    std::vector<uint8_t> bytes(size);
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb, width * 3, nullptr) == 0) {
+        error = "cannot write " + shown_text(path) + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return replace_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), size),
+                        error);
 }
 
 bool write_screenshot(const std::string& path, const std::array<Rgb, 16>& monitor,

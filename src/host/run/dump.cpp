@@ -1,10 +1,9 @@
 #include "host/run/dump.hpp"
 
-#include <fstream>
-
 #include "game/frame/state_view.hpp"
 #include "game/play/objects.hpp"
 #include "game/screens/intro.hpp"
+#include "host/keep/file_access.hpp"
 #include "host/picture/palette.hpp"
 #include "pc/pc.hpp"
 
@@ -128,18 +127,10 @@ nlohmann::json machine_state() {
 }
 
 bool write_dump(const std::string& path, std::string& error) {
-    std::ofstream out(path);
-    if (!out) {
-        error = "cannot write " + path;
-        return false;
-    }
     // A stray byte in a game string must not make the dump unwritable.
-    out << machine_dump().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    if (!out) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return replace_file(
+        path, machine_dump().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+        error);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "host/keep/file_access.hpp"
 #include "host/run/key_names.hpp"
 
 namespace host {
@@ -117,6 +118,8 @@ void parse_event(const std::vector<std::string>& words, std::vector<KeyEvent>& e
         text = text.substr(1, text.size() - 2);
         uint64_t t = *tick;
         for (char c : text) {
+            // Checked as the string is typed: a long one would fill memory before its line ends.
+            if (events.size() > MAX_SCRIPT_EVENTS) return;
             std::optional<TypedKey> typed = pc_key_for_character(c);
             if (!typed) throw ParseError{std::string("cannot type the character '") + c + "'"};
             Chord chord{};
@@ -191,7 +194,18 @@ std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max) {
 }
 
 std::optional<InputScript> parse_input_script(std::istream& in, std::string& error) {
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    return parse_input_script(std::string_view(text), error);
+}
+
+std::optional<InputScript> parse_input_script(std::string_view text, std::string& error) {
     InputScript script;
+    if (text.size() > SCRIPT_CAP_BYTES) {
+        error = "larger than " + std::to_string(SCRIPT_CAP_BYTES / MEGABYTE) + " MB";
+        return std::nullopt;
+    }
+    // As every reader of a named file does (check_text): a byte-order mark is not the text.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int seed_line = 0;
     int stop_line = 0;
     int last_event_line = 0;
@@ -201,9 +215,15 @@ std::optional<InputScript> parse_input_script(std::istream& in, std::string& err
     bool first = true;
     int high_score_line = 0;
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    size_t next_line = 0;
+    for (int number = 1; next_line < text.size(); ++number) {
+        const size_t end = std::min(text.find('\n', next_line), text.size());
+        line.assign(text.substr(next_line, end - next_line));
+        next_line = end + 1;
         try {
             if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.find('\0') != std::string::npos)
+                throw ParseError{"a NUL byte (\\x00): not a text file"};
             std::vector<std::string> words = split_words(line);
             if (words.empty()) continue;
             const bool is_first = first;
@@ -249,6 +269,10 @@ std::optional<InputScript> parse_input_script(std::istream& in, std::string& err
             }
             const size_t before = script.events.size();
             parse_event(words, script.events);
+            // A bound on what a script may ask for: a long typed string makes many events.
+            if (script.events.size() > MAX_SCRIPT_EVENTS)
+                throw ParseError{"more than " + std::to_string(MAX_SCRIPT_EVENTS) +
+                                 " key events in the script"};
             if (script.events.size() == before) continue;  // an empty typed string
             const uint64_t tick = script.events[before].tick;
             if (script.recording && last_event_line != 0 && tick < last_line_tick)
@@ -263,7 +287,8 @@ std::optional<InputScript> parse_input_script(std::istream& in, std::string& err
                 latest_event_line = number;
             }
         } catch (const ParseError& e) {
-            error = "line " + std::to_string(number) + ": " + e.message;
+            // The message quotes the line's words: escaped, and never a file's worth.
+            error = "line " + std::to_string(number) + ": " + shown_text(e.message, 200);
             return std::nullopt;
         }
     }

@@ -44,6 +44,11 @@ struct InputScript {
 // the line ("line 3: unknown key \"Foo\""). A recording (a script whose first line is its
 // `recording` line) is written in tick order, so there a tick that goes back is damage.
 std::optional<InputScript> parse_input_script(std::istream& in, std::string& error);
+std::optional<InputScript> parse_input_script(std::string_view text, std::string& error);
+
+// At most this many key events (press or release) in one script, 16 bytes each: a typed string
+// makes four a character. Far above a recording of fifteen hours' busy play.
+constexpr size_t MAX_SCRIPT_EVENTS = 4'000'000;
 
 // A decimal number, or hexadecimal after 0x, of at most `max`; nothing for anything else.
 std::optional<uint64_t> parse_unsigned(std::string_view text, uint64_t max);

@@ -9,17 +9,14 @@
 
 namespace host {
 
-InputRecorder::~InputRecorder() {
-    if (file_ != nullptr) std::fclose(file_);
-}
+InputRecorder::~InputRecorder() = default;
 
 bool InputRecorder::open(const std::string& path, uint16_t seed, std::string& error) {
     path_ = path;
     failed_ = false;
     held_.reset();
-    file_ = std::fopen(path.c_str(), "w");
-    if (file_ == nullptr) {
-        error = "cannot write the recording " + path + ": " + std::strerror(errno);
+    if (!file_.open(path, error)) {
+        error.insert(std::string_view("cannot write ").size(), "the recording ");
         return false;
     }
     write("# formation --record: watch with formation --replay " + path +
@@ -28,7 +25,8 @@ bool InputRecorder::open(const std::string& path, uint16_t seed, std::string& er
           course_digest_text() + "\n");
     write("seed " + std::to_string(seed) + "\n");
     if (failed_) {
-        error = "cannot write the recording " + path;
+        file_.abandon();
+        error = "cannot write the recording " + shown_text(path);
         return false;
     }
     return true;
@@ -51,14 +49,12 @@ void InputRecorder::note_high_score(const KeptScore& score) {
 }
 
 void InputRecorder::write(const std::string& line) {
-    if (file_ == nullptr || failed_) return;
-    errno = 0;
-    if (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0) {
+    if (!file_.is_open() || failed_) return;
+    file_.write(line);
+    if (!file_.flush()) {
         failed_ = true;
-        const int code = errno;
-        report("cannot write the recording " + path_ +
-               (code != 0 ? std::string(": ") + std::strerror(code) : std::string()) +
-               "; recording stopped");
+        report("cannot write the recording " + shown_text(path_) + ": " +
+               std::strerror(file_.error_number()) + "; recording stopped");
     }
 }
 
@@ -80,13 +76,15 @@ void InputRecorder::release_all(uint64_t tick) {
 }
 
 bool InputRecorder::close(uint64_t last_tick, std::string& error) {
-    if (file_ == nullptr) return true;
+    if (!file_.is_open()) return true;
     write("stop " + std::to_string(last_tick) + "\n");
-    bool ok = !failed_;
-    if (std::fclose(file_) != 0) ok = false;
-    file_ = nullptr;
-    if (!ok) error = "the recording " + path_ + " is incomplete: it could not all be written";
-    return ok;
+    if (failed_) {
+        file_.abandon();
+        error = "the recording " + shown_text(path_) +
+                " is not written: it could not all be written, and the path is as it was";
+        return false;
+    }
+    return file_.commit(error);
 }
 
 }  // namespace host

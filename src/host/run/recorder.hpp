@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/keep/file_access.hpp"
 #include "host/keep/scores.hpp"
 #include "pc/pc.hpp"
 
@@ -18,30 +19,32 @@ class InputRecorder {
     InputRecorder& operator=(const InputRecorder&) = delete;
     ~InputRecorder();
 
-    // Creates (or replaces) the file and writes the seed line. False, with `error` set, when it
-    // cannot be written.
+    // Starts the file beside PATH (PATH.tmp-XXXXXX, renamed over PATH at close, so a failed
+    // recording never replaces what was there) and writes the seed line. False, with `error`
+    // set, when it cannot be written.
     bool open(const std::string& path, uint16_t seed, std::string& error);
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return file_.is_open(); }
     // Right after open: the high score the run starts from, kept from an earlier run, so that
     // the replay starts from it too.
     void note_high_score(const KeptScore& score);
 
     // The events as the PC's keyboard takes them, in order. Each line is flushed at once, so a
-    // window closed or killed loses nothing. A failed write is reported once, and stops the
-    // recording.
+    // window killed loses nothing: its recording stays whole in the temporary file. A failed write
+    // is reported once, and stops the recording.
     void press(uint64_t tick, pc::PcKey key);
     void release(uint64_t tick, pc::PcKey key);
     // Every key held, let go in the keyboard's own order (by make code, plain before 0xE0).
     void release_all(uint64_t tick);
 
-    // Notes the tick the run stopped at and closes the file. False when any write failed.
+    // Notes the tick the run stopped at, closes the file and renames it over PATH. False when
+    // any write failed; PATH is then as it was.
     bool close(uint64_t last_tick, std::string& error);
 
   private:
     static size_t slot(pc::PcKey key) { return (key.scan & 0x7Fu) | (key.extended ? 0x80u : 0); }
     void write(const std::string& line);
 
-    std::FILE* file_ = nullptr;
+    ReplacingFile file_;
     std::string path_;
     bool failed_ = false;
     std::bitset<256> held_;

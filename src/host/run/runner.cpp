@@ -1,10 +1,12 @@
 #include "host/run/runner.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
-#include <fstream>
-#include <iostream>
+#include <new>
 
 #include "game/assets/sprite_sheet.hpp"
+#include "host/keep/file_access.hpp"
 #include "host/picture/screenshot.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/course_digest.hpp"
@@ -38,16 +40,29 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
         std::optional<InputScript> script;
         std::string line_error;
         const bool from_stdin = options.input_path == "-";
-        std::string name = from_stdin ? "standard input" : options.input_path;
-        if (from_stdin) {
-            script = parse_input_script(std::cin, line_error);
-        } else {
-            std::ifstream in(options.input_path);
-            if (!in) {
-                error = "cannot read the input " + options.input_path;
+        std::string name = from_stdin ? "standard input" : shown_text(options.input_path);
+        std::string text;
+        switch (read_named_file(options.input_path, SCRIPT_CAP_BYTES, text, error)) {
+            case ReadResult::missing:
+                error = "cannot read " + name + ": " + std::strerror(ENOENT);
                 return std::nullopt;
-            }
-            script = parse_input_script(in, line_error);
+            case ReadResult::refused:
+                return std::nullopt;
+            case ReadResult::read:
+                break;
+        }
+        // A recording to watch or check that holds nothing is damaged, not a game of no keys.
+        const bool recording_wanted = !options.replay_path.empty() || !options.verify_path.empty();
+        if (recording_wanted && text.find_first_not_of(" \t\r\n") == std::string::npos) {
+            error = "the recording " + name + " is damaged: it is empty";
+            return std::nullopt;
+        }
+        try {
+            script = parse_input_script(std::string_view(text), line_error);
+        } catch (const std::bad_alloc&) {
+            // Never taken as the script's end: a game cut short would play as if whole.
+            error = "cannot read " + name + ": out of memory";
+            return std::nullopt;
         }
         if (!script) {
             error = "input " + name + ", " + line_error;
@@ -56,9 +71,9 @@ std::optional<RunPlan> plan_run(const Options& options, std::string& error) {
         if (script->recording && script->recording->course != course_digest_text() &&
             !options.force) {
             error = "the recording " + name + " was made by formation " +
-                    script->recording->version + " (course " + script->recording->course +
-                    "), and this is formation " + PROGRAM_VERSION + " (course " +
-                    course_digest_text() +
+                    shown_text(script->recording->version) + " (course " +
+                    script->recording->course + "), and this is formation " + PROGRAM_VERSION +
+                    " (course " + course_digest_text() +
                     "): this build may play it otherwise. --force replays it anyway";
             return std::nullopt;
         }
@@ -118,7 +133,9 @@ bool RunOutputs::finish(uint64_t last_tick, std::string& error) {
 int run_headless(const Options& options) {
     std::string error;
     std::optional<RunPlan> plan = plan_run(options, error);
-    if (!plan) {
+    // A scores file that is a device or a folder is refused before anything could replace it.
+    if (!plan ||
+        (!options.scores_path.empty() && !check_regular_or_missing(options.scores_path, error))) {
         report(error);
         return EXIT_BAD_USAGE;
     }

@@ -1,5 +1,7 @@
 #include "host/run/speaker_log.hpp"
 
+#include <cstdio>
+
 namespace host {
 
 void TickClock::boundary(uint64_t tick, uint64_t cycles) {
@@ -15,34 +17,27 @@ double TickClock::tick_at(uint64_t cycles) const {
     return static_cast<double>(tick_) + since / static_cast<double>(period);
 }
 
-SpeakerLog::~SpeakerLog() {
-    if (file_ != nullptr) std::fclose(file_);
-}
+SpeakerLog::~SpeakerLog() = default;
 
 bool SpeakerLog::open(const std::string& path, std::string& error) {
-    file_ = std::fopen(path.c_str(), "w");
-    if (file_ == nullptr) {
-        error = "cannot write " + path;
-        return false;
-    }
+    if (!file_.open(path, error)) return false;
     path_ = path;
-    std::fputs("tick\tcount\tgate\tdata\n", file_);
+    file_.write("tick\tcount\tgate\tdata\n");
     return true;
 }
 
 bool SpeakerLog::close(std::string& error) {
-    if (file_ == nullptr) return true;
-    bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-    ok = std::fclose(file_) == 0 && ok;
-    file_ = nullptr;
-    if (!ok) error = "cannot write " + path_;
-    return ok;
+    if (!file_.is_open()) return true;
+    return file_.commit(error);
 }
 
 void SpeakerLog::speaker_changed(uint64_t cycles, pc::SpeakerState state) {
-    if (file_ != nullptr) {
-        std::fprintf(file_, "%.4f\t%u\t%d\t%d\n", clock_.tick_at(cycles), unsigned{state.count},
-                     state.gate ? 1 : 0, state.data ? 1 : 0);
+    if (file_.is_open()) {
+        char line[64];
+        const int length =
+            std::snprintf(line, sizeof line, "%.4f\t%u\t%d\t%d\n", clock_.tick_at(cycles),
+                          unsigned{state.count}, state.gate ? 1 : 0, state.data ? 1 : 0);
+        if (length > 0) file_.write(std::string_view(line, static_cast<size_t>(length)));
     }
     if (next_ != nullptr) next_->speaker_changed(cycles, state);
 }

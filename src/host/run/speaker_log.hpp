@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/keep/file_access.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -34,7 +35,7 @@ class SpeakerLog : public pc::SpeakerSink {
   private:
     const TickClock& clock_;
     pc::SpeakerSink* next_;
-    std::FILE* file_ = nullptr;
+    ReplacingFile file_;  // renamed over the path at close: a failed log leaves it as it was
     std::string path_;
 };
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "host/keep/file_access.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/runner.hpp"
 
@@ -122,7 +123,10 @@ int run_verify(const Options& options) {
         report(std::string("the machine stopped on an error: ") + e.what());
         return EXIT_OUTPUT_FAILED;
     }
-    std::fputs(verify_report(watcher, last_tick, options.json).c_str(), stdout);
+    if (!write_standard_output(verify_report(watcher, last_tick, options.json), error)) {
+        report(error);
+        return EXIT_OUTPUT_FAILED;
+    }
     return EXIT_OK;
 }
 

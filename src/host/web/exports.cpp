@@ -6,11 +6,18 @@
 #include <string>
 
 #include "game/state/game_state.hpp"
+#include "host/keep/score_watcher.hpp"
 #include "host/web/state_json.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"
 
 extern "C" {
+
+// The initials entry's one rule (score_watcher.hpp), for the page's reader of its own store:
+// the window's scores file and the page's store take the same characters.
+EMSCRIPTEN_KEEPALIVE int formation_storable_initial(int code) {
+    return code >= 0 && code <= 0xFF && host::storable_initial(static_cast<unsigned char>(code));
+}
 
 // A double carries every tick a page will ever see, exactly, and JavaScript takes it as is.
 EMSCRIPTEN_KEEPALIVE double formation_tick() {

@@ -3,9 +3,10 @@
 // (ASYNCIFY). A restart (interrupt 19h) powers the PC on again, as the real one would boot.
 #include <exception>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
 
+#include "host/keep/file_access.hpp"
 #include "host/options.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/course_digest.hpp"
@@ -30,14 +31,16 @@ struct PagePlan {
 // ?replay=URL: the recording the page fetched (or the file dropped onto it), checked as
 // --replay checks it. Returns false with `error` set when it cannot be played.
 bool read_replay(PagePlan& page, std::string& error) {
-    const std::string name = host::web::page::option("replay_name");
+    const std::string name = host::shown_text(host::web::page::option("replay_name"));
     if (!host::web::page::option("input").empty()) {
         error = "the URL names both a recording (replay) and an input script (input): give one";
         return false;
     }
-    std::istringstream in(host::web::page::option("replay_text"));
+    // Parsed where it lies: a copy in a string stream would double a long recording's memory.
+    const std::string text = host::web::page::option("replay_text");
     std::string line_error;
-    std::optional<host::InputScript> script = host::parse_input_script(in, line_error);
+    std::optional<host::InputScript> script =
+        host::parse_input_script(std::string_view(text), line_error);
     if (!script) {
         error = "the recording " + name + ", " + line_error;
         return false;
@@ -45,9 +48,10 @@ bool read_replay(PagePlan& page, std::string& error) {
     const std::string force = host::web::page::option("force");
     if (script->recording && script->recording->course != host::course_digest_text() &&
         (force.empty() || force == "0")) {
-        error = "the recording " + name + " was made by formation " + script->recording->version +
-                " (course " + script->recording->course + "), and this is formation " +
-                host::PROGRAM_VERSION + " (course " + host::course_digest_text() +
+        error = "the recording " + name + " was made by formation " +
+                host::shown_text(script->recording->version) + " (course " +
+                script->recording->course + "), and this is formation " + host::PROGRAM_VERSION +
+                " (course " + host::course_digest_text() +
                 "): this page may play it otherwise. Add &force=1 to the URL to replay it anyway";
         return false;
     }
@@ -69,9 +73,9 @@ std::optional<PagePlan> read_plan(std::string& error) {
         return std::nullopt;
     std::string input = host::web::page::option("input");
     if (!input.empty()) {
-        std::istringstream in(input);
         std::string line_error;
-        std::optional<host::InputScript> script = host::parse_input_script(in, line_error);
+        std::optional<host::InputScript> script =
+            host::parse_input_script(std::string_view(input), line_error);
         if (!script) {
             error = "the input of the URL, " + line_error;
             return std::nullopt;

@@ -3,6 +3,9 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <new>
+
+#include "host/keep/score_watcher.hpp"
 
 // Each call hands over to Module.page, which web/page.js sets up before the program starts.
 EM_JS(int, formation_page_next_key_event, (), { return Module.page.nextKeyEvent(); });
@@ -12,11 +15,17 @@ EM_JS(int, formation_page_audio_sample_rate, (), { return Module.page.audioSampl
 EM_JS(int, formation_page_audio_samples_wanted, (), { return Module.page.audioSamplesWanted(); });
 EM_JS(void, formation_page_audio_push, (const int16_t* samples, int count),
       { Module.page.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
-EM_JS(char*, formation_page_option, (const char* name), {
+// The length comes back beside the text: a NUL in a recording must reach the parser, which
+// refuses it as the native reader does, not cut the recording short there.
+EM_JS(char*, formation_page_option, (const char* name, int* length), {
     var text = Module.page.option(UTF8ToString(name));
     var size = lengthBytesUTF8(text) + 1;
     var copy = _malloc(size);
-    stringToUTF8(text, copy, size);
+    if (!copy) {
+        HEAP32[length >> 2] = -1;
+        return 0;
+    }
+    HEAP32[length >> 2] = stringToUTF8(text, copy, size);
     return copy;
 });
 EM_JS(int, formation_page_random_start_count, (),
@@ -62,8 +71,10 @@ void audio_push(const int16_t* samples, int count) {
 }
 
 std::string option(const char* name) {
-    char* text = formation_page_option(name);
-    std::string copy(text);
+    int length = 0;
+    char* text = formation_page_option(name, &length);
+    if (text == nullptr) throw std::bad_alloc();
+    std::string copy(text, static_cast<size_t>(length));
     std::free(text);
     return copy;
 }
@@ -78,7 +89,7 @@ std::optional<KeptHighScore> kept_high_score() {
     // The page checked the entry; what reaches the game is checked once more, as cheaply.
     if (units < 0 || units > 0xFFFF) return std::nullopt;
     for (char c : kept.initials) {
-        if (c < ' ' || c > '~') return std::nullopt;
+        if (!storable_initial(static_cast<unsigned char>(c))) return std::nullopt;
     }
     kept.units = static_cast<uint16_t>(units);
     return kept;

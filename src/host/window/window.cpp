@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "host/keep/file_access.hpp"
 #include "host/keep/paths.hpp"
 #include "host/keep/scores.hpp"
 #include "host/keep/settings.hpp"
@@ -157,12 +159,18 @@ class WindowHost : public pc::HostPort {
     void set_audio(Audio* audio) { audio_device_ = audio; }
     // A message for the player while the window runs: on the screen as well as on stderr.
     void say(const std::string& message) { osd_.say(message, Pacer::Clock::now()); }
+    // From any thread: shown at the next tick boundary, on the emulation's own.
+    void say_later(std::string message) {
+        std::lock_guard lock(said_later_mutex_);
+        said_later_.push_back(std::move(message));
+    }
     // The key bindings in force, as the keys view lists them (none: the view lists the keys
     // alone).
     void set_bound_keys(std::vector<KeyLine> lines) { bound_keys_ = std::move(lines); }
     void show_hall_of(std::string scores_path) { hall_path_ = std::move(scores_path); }  // F2
 
     void pump_input(uint64_t tick) override {
+        show_said_later();
         if (stats_ != nullptr) {
             const bool was_measuring = stats_->measuring();
             stats_->at_tick(tick, pc::video_memory(), Pacer::Clock::now());
@@ -247,6 +255,16 @@ class WindowHost : public pc::HostPort {
     }
 
   private:
+    void show_said_later() {
+        std::vector<std::string> said;
+        {
+            std::lock_guard lock(said_later_mutex_);
+            if (said_later_.empty()) return;
+            said.swap(said_later_);
+        }
+        for (const std::string& message : said) say(message);
+    }
+
     // Waits up to `ms` for an event, which the next tick handles. A wait that timed out asked
     // the system for events as it began, and nothing came since: the ticks after it need not ask
     // again.
@@ -933,6 +951,8 @@ class WindowHost : public pc::HostPort {
     Size fallback_said_{0, 0};  // the size integer scaling last fell back at, said once
 
     ScreenWatcher screen_;
+    std::mutex said_later_mutex_;
+    std::vector<std::string> said_later_;  // messages from other threads, not shown yet
     std::vector<uint32_t> picture_;
     std::vector<SDL_Rect> rects_;
 };
@@ -966,6 +986,15 @@ std::optional<ScoreKeeper> window_score_keeper(const Options& options,
     return ScoreKeeper(*path, say, true);
 }
 
+// The scores file the window would keep, refused at start when it is a device or a folder.
+bool scores_path_usable(const Options& options, std::string& error) {
+    if (options.no_scores || !options.replay_path.empty()) return true;
+    const std::optional<std::string> path = !options.scores_path.empty()
+                                                ? std::optional<std::string>(options.scores_path)
+                                                : default_scores_path(process_environment());
+    return !path || check_regular_or_missing(*path, error);
+}
+
 }  // namespace
 
 int run_window(const Options& options) {
@@ -973,7 +1002,7 @@ int run_window(const Options& options) {
     Options planned = options;
     if (!options.replay_path.empty()) planned.input_path = options.replay_path;
     std::optional<RunPlan> plan = plan_run(planned, error);
-    if (!plan) {
+    if (!plan || !scores_path_usable(options, error)) {
         report(error);
         return EXIT_BAD_USAGE;
     }
@@ -986,7 +1015,9 @@ int run_window(const Options& options) {
         uint64_t length = plan->stop_tick.value_or(0);
         if (!plan->stop_tick && !plan->events.empty()) length = plan->events.back().tick;
         replay.emplace(length);
+        // A replay held at its end never reaches a later tick: --ticks N stops at N or there.
         plan->ticks = options.ticks;
+        if (plan->ticks && plan->stop_tick) plan->ticks = std::min(*plan->ticks, *plan->stop_tick);
     }
 
     const char* no_display = "no display available";
@@ -1041,7 +1072,7 @@ int run_window(const Options& options) {
             if (!replay)
                 keeper = window_score_keeper(options, [&window](const std::string& message) {
                     report(message);
-                    window.say(message);
+                    window.say_later(message);  // the scores' writer has a thread of its own
                 });
             const std::optional<KeptScore> kept =
                 outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
@@ -1049,6 +1080,7 @@ int run_window(const Options& options) {
                 window.show_hall_of(keeper->path());
                 keeper->record_into(absolute_path(recorded.record_path));
                 keeper->date_with([] { return utc_date(std::time(nullptr)); });
+                keeper->write_in_background();  // the emulation never waits on the file
                 control.keep_scores_with(&*keeper);
             }
             try {

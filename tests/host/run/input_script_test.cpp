@@ -169,6 +169,37 @@ TEST(InputScript, BadLinesNameTheirLine) {
     }
 }
 
+TEST(InputScript, OutsideBytesAreRefusedOrShownEscaped) {
+    struct Case {
+        std::string text;
+        std::string error;  // "" when the script is good
+    };
+    const Case cases[] = {
+        // A NUL is refused where it is, never taken as the text's end.
+        {std::string("5 tap y\n7 tap y\0 junk\n", 20),
+         "line 2: a NUL byte (\\x00): not a text file"},
+        // A byte-order mark is not part of the first line.
+        {"\xEF\xBB\xBFseed 12\n5 tap y\n", ""},
+        {"5 tap \x1b[2J\xff\n", "line 1: unknown key \"\\x1b[2J\\xff\""},
+        // A long key name is cut in the message: one line, not a file's worth.
+        {"5 tap " + std::string(100000, 'k') + "\n",
+         "line 1: unknown key \"" + std::string(180, 'k')},
+        // A typed string asks for four key events a capital: bounded, whatever the file's size.
+        {"0 type \"" + std::string(host::MAX_SCRIPT_EVENTS / 4 + 1, 'A') + "\"\n",
+         "line 1: more than 4000000 key events in the script"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto script = host::parse_input_script(std::string_view(c.text), error);
+        EXPECT_EQ(script.has_value(), c.error.empty()) << error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error.substr(0, 300);
+        EXPECT_LT(error.size(), 300u);
+        if (c.error.empty()) {
+            EXPECT_EQ(script->seed, 12);
+        }
+    }
+}
+
 TEST(InputScript, PlayerDeliversEventsOnceTheirTickHasCome) {
     std::vector<host::KeyEvent> events{{0, KEY_Y, true}, {3, KEY_Y, false}, {3, KEY_A, true}};
     host::ScriptPlayer player(events);

@@ -23,16 +23,26 @@ constexpr pc::PcKey F1{0x3B, false};
 
 TEST(Recorder, WritesTheSeedAndEachEventAsItComes) {
     const std::string path = temp_path("formation_record.txt");
+    std::filesystem::remove(path);
     host::InputRecorder recorder;
     std::string error;
     ASSERT_TRUE(recorder.open(path, 4660, error)) << error;
     recorder.press(7, LEFT);
     recorder.press(7, host::PC_LEFT_CTRL);
-    // Flushed at once: a window killed now loses nothing.
-    EXPECT_NE(read_all(path).find("seed 4660\n7 down Left\n7 down Ctrl\n"), std::string::npos);
+    // Flushed at once into the file beside the path: a window killed now loses nothing, and the
+    // path itself is only replaced by a whole recording.
+    std::string beside;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        if (entry.path().filename().string().rfind("formation_record.txt.tmp-", 0) == 0)
+            beside = entry.path().string();
+    ASSERT_FALSE(beside.empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_NE(read_all(beside).find("seed 4660\n7 down Left\n7 down Ctrl\n"), std::string::npos);
     recorder.release(12, LEFT);
     recorder.press(20, F1);
     ASSERT_TRUE(recorder.close(31, error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(beside));
 
     // What it wrote is an input script that gives back the same events and seed.
     std::ifstream in(path);
