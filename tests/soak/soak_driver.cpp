@@ -13,7 +13,7 @@
 #include "game/state/skill.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/dump.hpp"
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 #include "host/run/runner.hpp"
 #include "pc/pc.hpp"
 

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 namespace host {
 namespace {

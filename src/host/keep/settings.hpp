@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/window/gamepad_bindings.hpp"
+#include "host/input/gamepad_bindings.hpp"
 #include "pc/pc.hpp"
 
 namespace host {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 namespace host {
 namespace {

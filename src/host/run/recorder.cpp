@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/run/course_digest.hpp"
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 #include "host/run/report.hpp"
 
 namespace host {

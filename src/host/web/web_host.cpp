@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "host/picture/palette.hpp"
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 #include "host/web/page_bridge.hpp"
 #include "pc/pc.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/run/runner.hpp"
-#include "host/window/gamepad_bindings.hpp"
+#include "host/input/gamepad_bindings.hpp"
 
 namespace host {
 

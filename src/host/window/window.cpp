@@ -24,7 +24,7 @@
 #include "host/picture/screenshot.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/run/boot.hpp"
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/quiet_watch.hpp"
 #include "host/run/replay.hpp"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/state/game_state.hpp"
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 #include "host/run/runner.hpp"
 
 namespace {

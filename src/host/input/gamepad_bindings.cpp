@@ -1,8 +1,8 @@
-#include "host/window/gamepad_bindings.hpp"
+#include "host/input/gamepad_bindings.hpp"
 
 #include <algorithm>
 
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 namespace host {
 namespace {

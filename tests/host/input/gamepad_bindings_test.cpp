@@ -1,4 +1,4 @@
-#include "host/window/gamepad_bindings.hpp"
+#include "host/input/gamepad_bindings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 namespace {
 
