@@ -221,4 +221,11 @@ bool same_name(std::string_view a, std::string_view b) {
            });
 }
 
+std::optional<pc::PcKey> bound_pc_key(const std::vector<KeyBinding>& bindings, int usage) {
+    for (const KeyBinding& binding : bindings) {
+        if (binding.usage == usage) return binding.key;
+    }
+    return pc_key_for_usb_usage(usage);
+}
+
 }  // namespace host

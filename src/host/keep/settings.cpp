@@ -335,13 +335,6 @@ bool window_keeps_key(int usage) {
     return kept_key_use(usage) != nullptr;
 }
 
-std::optional<pc::PcKey> bound_pc_key(const std::vector<KeyBinding>& bindings, int usage) {
-    for (const KeyBinding& binding : bindings) {
-        if (binding.usage == usage) return binding.key;
-    }
-    return pc_key_for_usb_usage(usage);
-}
-
 std::optional<Settings> parse_settings(std::string_view text, const std::string& name,
                                        std::string& error) {
     toml::table document;

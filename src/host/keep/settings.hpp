@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "host/input/gamepad_bindings.hpp"
+#include "host/input/key_names.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
 
 constexpr int DEFAULT_VOLUME = 80;  // of 100: room above for a quiet room, none for clipping
 constexpr int VOLUME_STEP = 10;     // each press of the volume keys
-
-// A physical host key (its USB HID usage, which is SDL's scancode) that plays as a PC key.
-struct KeyBinding {
-    int usage;
-    pc::PcKey key;
-};
 
 struct Settings {
     // [window]
@@ -63,7 +58,5 @@ bool window_keeps_key(int usage);
 constexpr int USAGE_F9 = 66;
 constexpr int USAGE_F10 = 67;
 
-// The PC key a host key plays: its binding, else the key at its place on a PC keyboard.
-std::optional<pc::PcKey> bound_pc_key(const std::vector<KeyBinding>& bindings, int usage);
 
 }  // namespace host
