@@ -20,6 +20,7 @@
 #include "game/state/skill.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/dump.hpp"
+#include "host/run/runner.hpp"
 
 namespace {
 
@@ -77,6 +78,34 @@ class VirtualPad {
   private:
     SDL_Joystick* joystick_ = nullptr;
     SDL_JoystickID id_ = -1;
+};
+
+// The router's PC keys through the run control, as the window carries them out.
+class ControlSink : public host::InputSink {
+  public:
+    explicit ControlSink(host::RunControl& control) : control_(control) {}
+    void press(pc::PcKey key) override { control_.press(key); }
+    void release(pc::PcKey key) override { control_.release(key); }
+    void host(host::HostCommand) override {}
+    void replay(host::ReplayCommand) override {}
+
+  private:
+    host::RunControl& control_;
+};
+
+// A controller's events through the router to the run control.
+struct PadsTo {
+    PadsTo(host::RunControl& control,
+           const host::PadBindings& bindings = host::PadBindings::defaults())
+        : sink(control), router(sink, setup(bindings)), pads(router) {}
+    static host::RouterSetup setup(const host::PadBindings& bindings) {
+        host::RouterSetup s;
+        s.pads = bindings;
+        return s;
+    }
+    ControlSink sink;
+    host::InputRouter router;
+    host::Gamepads pads;
 };
 
 // The machine's host: the script's keys, then the test's actions due at the tick, then SDL's
@@ -144,7 +173,8 @@ class GamepadTest : public ::testing::Test {
         EXPECT_TRUE(outputs.open(host::seed_for_start_count(pc::DEFAULT_START_COUNT), error))
             << error;
         control.record_to(outputs.recorder());
-        host::Gamepads pads(control, bindings);
+        PadsTo to(control, bindings);
+        host::Gamepads& pads = to.pads;
         EXPECT_TRUE(pads.start());
         PadHost pad_host(control, pads, actions_);
         host::boot_and_run(pad_host, outputs.sink(), pc::DEFAULT_START_COUNT);
@@ -190,7 +220,8 @@ TEST_F(GamepadTest, AWaitForEventsReadsTheControllersItself) {
     std::optional<host::RunPlan> plan = host::plan_run(options, error);
     ASSERT_TRUE(plan) << error;
     host::RunControl control(*plan);
-    host::Gamepads pads(control);
+    PadsTo to(control);
+    host::Gamepads& pads = to.pads;
     VirtualPad& pad = plug_in();
     ASSERT_TRUE(pads.start());
     SDL_Event event;
@@ -338,7 +369,8 @@ TEST_F(GamepadTest, AMappingFileMakesAJoystickAController) {
     {
         // Without a mapping it does nothing, and the player is told why.
         host::RunControl control(host::RunPlan{});
-        host::Gamepads pads(control);
+        PadsTo to(control);
+        host::Gamepads& pads = to.pads;
         ASSERT_TRUE(pads.start());
         for (SDL_Event event; SDL_PollEvent(&event);) pads.handle(event);
         const size_t before = pads.connected();  // none, unless the machine has real ones

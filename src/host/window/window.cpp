@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/input/key_names.hpp"
+#include "host/input/router.hpp"
 #include "host/keep/paths.hpp"
 #include "host/keep/scores.hpp"
 #include "host/keep/settings.hpp"
@@ -24,7 +25,6 @@
 #include "host/picture/screenshot.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/run/boot.hpp"
-#include "host/input/key_names.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/quiet_watch.hpp"
 #include "host/run/replay.hpp"
@@ -93,10 +93,12 @@ class Audio {
     std::unique_ptr<SpeakerQueue> queue_;
 };
 
-class WindowHost : public pc::HostPort {
+class WindowHost : public pc::HostPort, private InputSink {
   public:
-    WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio, RunStats* stats)
-        : options_(options), control_(control), audio_(audio), stats_(stats) {
+    // `replay`: the recording watched, if one is.
+    WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio, RunStats* stats,
+               ReplayPosition* replay)
+        : options_(options), control_(control), audio_(audio), stats_(stats), replay_(replay) {
         if (audio_ != nullptr) audio_->set_volume(volume_);
     }
     ~WindowHost() override {
@@ -246,46 +248,77 @@ class WindowHost : public pc::HostPort {
         if (quiet > Pacer::Clock::duration::zero()) pacer_.skip(quiet);
     }
 
+    // Every event goes to the router, which answers through the InputSink below; a host pause it
+    // begins is held here, once the event is through.
     void handle(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
                 throw pc::MachineHalt{};
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                key(event.key);
+                // The PC's keyboard makes its own repeats.
+                if (event.key.repeat != 0) break;
+                key_stamp_ms_ = event.key.timestamp;
+                router_.key(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
+                            (event.key.keysym.mod & KMOD_ALT) != 0);
+                key_stamp_ms_.reset();
                 break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        had_focus_ = true;
+                        router_.focus_gained();
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
-                        let_go_of_everything();
-                        // A scripted run, or a window that never had the focus, plays on.
-                        if (options_.pause_on_focus_loss && had_focus_ &&
-                            options_.input_path.empty())
-                            hold(HostHold::focus_lost);
+                        router_.focus_lost();
                         break;
                     default:
-                        shown_or_hidden(event.window.event);
+                        if (shown_or_hidden(event.window.event) && !hidden_ &&
+                            router_.hold() == HostHold::keys_shown)
+                            draw_keys();
                         break;
                 }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                router_.pointer_pressed();
                 break;
             case SDL_MOUSEMOTION:
                 pointer_moved();
                 break;
             default:
-                if (event.type == SDL_CONTROLLERBUTTONDOWN) skip_quiet_lead();
                 gamepads_.handle(event);  // the SDL_CONTROLLER* events
                 break;
         }
+        if (router_.hold() != HostHold::none && !holding_) hold();
     }
 
-    // A lost focus: every key the PC sees held is let go, the keyboard's and the controllers'.
-    void let_go_of_everything() {
-        control_.release_all();
-        host_keys_.reset();
-        gamepads_.forget_held();
+    // ---- What the router answers ------------------------------------------------------------
+    void press(pc::PcKey key) override {
+        skip_quiet_lead();
+        control_.press(key);
+        if (stats_ != nullptr && key_stamp_ms_ && moves_ship(key)) {
+            // SDL stamps the event, in milliseconds, when it takes it from the system.
+            const Uint32 age_ms = SDL_GetTicks() - *key_stamp_ms_;
+            stats_->key_pressed(pc::video_memory(),
+                                Pacer::Clock::now() - std::chrono::milliseconds(age_ms));
+        }
+    }
+    void release(pc::PcKey key) override { control_.release(key); }
+    void host(HostCommand command) override {
+        switch (command) {
+            case HostCommand::toggle_fullscreen:
+                return toggle_fullscreen();
+            case HostCommand::screenshot:
+                return save_screenshot();
+            case HostCommand::volume_down:
+                return change_volume(-VOLUME_STEP);
+            case HostCommand::volume_up:
+                return change_volume(VOLUME_STEP);
+            case HostCommand::hold_changed:
+                return update_title();
+        }
+    }
+    void replay(ReplayCommand command) override {
+        if (replay_ != nullptr) replay_command(command);
     }
 
     // Minimised or hidden: nobody sees the frames, so the game goes on in step, drawing nothing;
@@ -308,47 +341,14 @@ class WindowHost : public pc::HostPort {
         }
     }
 
-    void key(const SDL_KeyboardEvent& event) {
-        // The PC's keyboard makes its own repeats.
-        if (event.repeat != 0) return;
-        const int code = event.keysym.scancode;
-        if (code < 0 || code >= SDL_NUM_SCANCODES) return;
-        if (event.type == SDL_KEYDOWN) {
-            const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
-            const bool fullscreen =
-                code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && alt);
-            const bool screenshot = code == SDL_SCANCODE_F12;
-            const bool keys_view = code == SDL_SCANCODE_F1;
-            const bool volume = code == SDL_SCANCODE_F9 || code == SDL_SCANCODE_F10;
-            host_keys_[code] = fullscreen || screenshot || keys_view || volume;
-            if (fullscreen) return toggle_fullscreen();
-            if (screenshot) return save_screenshot();
-            if (keys_view) return hold(HostHold::keys_shown);
-            if (volume) return change_volume(code == SDL_SCANCODE_F10 ? VOLUME_STEP : -VOLUME_STEP);
-        } else if (host_keys_[code]) {
-            // The release of a key the host kept for itself.
-            host_keys_[code] = false;
-            return;
-        }
-        // A watched recording plays its own keys: the keyboard drives the replay.
-        if (replay_ != nullptr) {
-            if (event.type == SDL_KEYDOWN) replay_key(code);
-            return;
-        }
-        std::optional<pc::PcKey> pc_key = bound_pc_key(options_.key_bindings, code);
-        if (!pc_key) return;
-        if (event.type == SDL_KEYDOWN) {
-            skip_quiet_lead();
-            control_.press(*pc_key);
-            if (stats_ != nullptr && moves_ship(*pc_key)) {
-                // SDL stamps the event, in milliseconds, when it takes it from the system.
-                const Uint32 age_ms = SDL_GetTicks() - event.timestamp;
-                stats_->key_pressed(pc::video_memory(),
-                                    Pacer::Clock::now() - std::chrono::milliseconds(age_ms));
-            }
-        } else {
-            control_.release(*pc_key);
-        }
+    RouterSetup router_setup() const {
+        RouterSetup setup;
+        setup.replay = replay_ != nullptr;
+        setup.scripted = !options_.input_path.empty();
+        setup.pause_on_focus_loss = options_.pause_on_focus_loss;
+        setup.keys = options_.key_bindings;
+        setup.pads = options_.pad_bindings;
+        return setup;
     }
 
     // The arrows, grey or on the keypad: the keys whose effect shows at the ship.
@@ -416,10 +416,6 @@ class WindowHost : public pc::HostPort {
     }
 
     // ---- Watching a recording (--replay) ----------------------------------------------------
-  public:
-    void watch(ReplayPosition* replay) { replay_ = replay; }
-
-  private:
     static constexpr int64_t SEEK_STEP_TICKS = 9108;  // 10 s
     static constexpr uint64_t FRAME_TICKS = 15;       // a CGA frame, 16.7 ms
 
@@ -455,33 +451,30 @@ class WindowHost : public pc::HostPort {
         }
     }
 
-    void replay_key(int code) {
-        switch (code) {
-            case SDL_SCANCODE_SPACE:
-            case SDL_SCANCODE_P:
+    void replay_command(ReplayCommand command) {
+        switch (command) {
+            case ReplayCommand::toggle_pause:
                 replay_->toggle_pause();
                 step_until_ = 0;
                 break;
-            case SDL_SCANCODE_PERIOD:
+            case ReplayCommand::step_frame:
                 if (replay_->paused()) step_until_ = replay_tick_ + FRAME_TICKS;
                 break;
-            case SDL_SCANCODE_LEFT:
+            case ReplayCommand::seek_back:
                 return seek(replay_->seek(replay_tick_, -SEEK_STEP_TICKS));
-            case SDL_SCANCODE_RIGHT:
+            case ReplayCommand::seek_forward:
                 return seek(replay_->seek(replay_tick_, SEEK_STEP_TICKS));
-            case SDL_SCANCODE_HOME:
+            case ReplayCommand::seek_start:
                 return seek(replay_->seek_to(replay_tick_, 0));
-            case SDL_SCANCODE_END:
+            case ReplayCommand::seek_end:
                 return seek(replay_->seek_to(replay_tick_, replay_->length()));
-            case SDL_SCANCODE_UP:
+            case ReplayCommand::faster:
                 replay_->faster();
                 speed_changed();
                 break;
-            case SDL_SCANCODE_DOWN:
+            case ReplayCommand::slower:
                 replay_->slower();
                 speed_changed();
-                break;
-            default:
                 break;
         }
         update_title();
@@ -536,7 +529,6 @@ class WindowHost : public pc::HostPort {
 
     static constexpr uint64_t TITLE_TICKS = 911;  // the position shown moves once a second
 
-    ReplayPosition* replay_ = nullptr;
     uint64_t replay_tick_ = 0;
     bool seeking_ = false;
     uint64_t step_until_ = 0;
@@ -557,7 +549,8 @@ class WindowHost : public pc::HostPort {
     void update_title() {
         if (window_ == nullptr) return;
         if (!notice_.empty() && Pacer::Clock::now() >= notice_until_) notice_.clear();
-        TitleState now{game::game_status(), !options_.input_path.empty(), hold_, notice_, ""};
+        TitleState now{game::game_status(), !options_.input_path.empty(), router_.hold(), notice_,
+                       ""};
         if (replay_ != nullptr)
             now.watching = replay_text(replay_tick_, replay_->length(), replay_->speed(),
                                        replay_->paused(), replay_->at_end(replay_tick_));
@@ -591,71 +584,25 @@ class WindowHost : public pc::HostPort {
     }
 
     // ---- The host's own pause: emulated time stops until it ends ---------------------------
-    // Keys shown (F1): any key ends it, and neither that key nor F1 reaches the PC. Focus lost:
-    // the focus coming back ends it (or a key or a click in the window). Releases of the PC's keys
-    // still reach the PC at once, at this tick, so that nothing stays held.
-    void hold(HostHold why) {
+    // The router began it and ends it: for the keys view (F1) any key or button, for a lost
+    // focus the focus coming back (or a key or a click in the window). It let go of every key
+    // the player held as it began, so nothing stays held inside the PC meanwhile.
+    void hold() {
         const Pacer::Clock::time_point began = Pacer::Clock::now();
-        hold_ = why;
+        holding_ = true;
         if (audio_device_ != nullptr) audio_device_->pause(true);
         update_title();
-        if (why == HostHold::keys_shown) draw_keys();
+        if (router_.hold() == HostHold::keys_shown) draw_keys();
         SDL_Event event;
-        while (hold_ != HostHold::none) {
+        while (router_.hold() != HostHold::none) {
             if (!gamepads_.wait_event(event, 250)) {
                 update_title();
                 update_pointer();
                 continue;
             }
-            switch (event.type) {
-                case SDL_QUIT:
-                    throw pc::MachineHalt{};
-                case SDL_KEYDOWN: {
-                    const int code = event.key.keysym.scancode;
-                    if (event.key.repeat != 0 || code < 0 || code >= SDL_NUM_SCANCODES) break;
-                    // A key means the focus is back, whatever the system said.
-                    host_keys_[code] = true;
-                    hold_ = HostHold::none;
-                    break;
-                }
-                case SDL_MOUSEBUTTONDOWN:
-                    // A click in the window ends a lost focus's pause, should no focus event
-                    // come with it.
-                    if (hold_ == HostHold::focus_lost) hold_ = HostHold::none;
-                    break;
-                case SDL_KEYUP: {
-                    const int code = event.key.keysym.scancode;
-                    if (code < 0 || code >= SDL_NUM_SCANCODES) break;
-                    if (host_keys_[code]) {
-                        host_keys_[code] = false;
-                    } else if (std::optional<pc::PcKey> pc_key = pc_key_for_usb_usage(code)) {
-                        control_.release(*pc_key);
-                    }
-                    break;
-                }
-                case SDL_MOUSEMOTION:
-                    pointer_moved();
-                    break;
-                case SDL_WINDOWEVENT:
-                    switch (event.window.event) {
-                        case SDL_WINDOWEVENT_FOCUS_GAINED:
-                            had_focus_ = true;
-                            if (hold_ == HostHold::focus_lost) hold_ = HostHold::none;
-                            break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST:
-                            let_go_of_everything();
-                            break;
-                        default:
-                            if (shown_or_hidden(event.window.event) && !hidden_ &&
-                                hold_ == HostHold::keys_shown)
-                                draw_keys();
-                            break;
-                    }
-                    break;
-                default:
-                    break;
-            }
+            handle(event);
         }
+        holding_ = false;
         pacer_.hold(Pacer::Clock::now() - began);
         if (audio_device_ != nullptr) audio_device_->pause(false);
         draw(true);
@@ -748,12 +695,15 @@ class WindowHost : public pc::HostPort {
     RunControl& control_;
     SpeakerQueue* audio_;
     RunStats* stats_;
-    Gamepads gamepads_{control_, options_.pad_bindings};
+    ReplayPosition* replay_;
+    InputRouter router_{*this, router_setup()};
+    Gamepads gamepads_{router_};
+    bool holding_ = false;                // in hold()
+    std::optional<Uint32> key_stamp_ms_;  // SDL's time stamp of the key being routed
     SDL_Window* window_ = nullptr;
     bool hidden_ = false;                   // minimised or hidden: no frames drawn
     Pacer::Clock::time_point last_pump_{};  // when the system was last asked for events
     SDL_PixelFormat* xrgb_ = nullptr;
-    std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
     QuietWatch quiet_;
     static constexpr uint64_t PRESENT_SAMPLE = 4;
@@ -763,8 +713,6 @@ class WindowHost : public pc::HostPort {
     PictureScaler scaler_;
     int scale_ = 0;  // the --scale in force: the largest that fits the display
     Audio* audio_device_ = nullptr;
-    HostHold hold_ = HostHold::none;
-    bool had_focus_ = false;
     std::vector<KeyLine> bound_keys_;
     std::string notice_;
     Pacer::Clock::time_point notice_until_{};
@@ -859,9 +807,9 @@ int run_window(const Options& options) {
         std::optional<uint64_t> stats_from = RunStats::requested();
         std::optional<RunStats> stats;
         if (stats_from) stats.emplace(*stats_from);
-        WindowHost window(options, control, audio.queue(), stats ? &*stats : nullptr);
+        WindowHost window(options, control, audio.queue(), stats ? &*stats : nullptr,
+                          replay ? &*replay : nullptr);
         window.set_audio(&audio);
-        if (replay) window.watch(&*replay);
         window.set_bound_keys(bound_key_lines(options.key_bindings));
         // The start the recording names must be the one the PC really starts from.
         const uint16_t start_count =
