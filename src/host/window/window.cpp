@@ -33,7 +33,9 @@
 #include "host/window/gamepad.hpp"
 #include "host/window/keys_overlay.hpp"
 #include "host/window/run_stats.hpp"
+#include "host/window/sdl_audio.hpp"
 #include "host/window/title.hpp"
+#include "host/window/window_picture.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -43,55 +45,7 @@ namespace {
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_PAUSE == 72 &&
               SDL_SCANCODE_LCTRL == 224);
 
-constexpr int SAMPLE_RATE_HZ = 48000;
-constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
 constexpr std::chrono::microseconds MIN_PUMP_INTERVAL{900};
-
-// The speaker through an SDL audio device; silent (and saying so once) when there is none.
-class Audio {
-  public:
-    ~Audio() { close(); }
-    void open() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            report(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
-            return;
-        }
-        SDL_AudioSpec want{};
-        want.freq = SAMPLE_RATE_HZ;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = AUDIO_BLOCK_SAMPLES;
-        want.callback = &Audio::callback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        // No changes allowed: SDL converts to whatever the device takes.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ == 0) {
-            report(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
-            return;
-        }
-        queue_ = std::make_unique<SpeakerQueue>(have.freq, have.samples,
-                                                SpeakerQueue::FRAME_AHEAD_MARGIN_SECONDS);
-        SDL_PauseAudioDevice(device_, 0);
-    }
-    void close() {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
-        device_ = 0;
-    }
-    SpeakerQueue* queue() { return queue_.get(); }
-    // While the host holds emulated time, the speaker holds its peace.
-    void pause(bool paused) {
-        if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
-    }
-
-  private:
-    static void callback(void* self, Uint8* stream, int bytes) {
-        auto* audio = static_cast<Audio*>(self);
-        audio->queue_->fill({reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes / 2)});
-    }
-    SDL_AudioDeviceID device_ = 0;
-    std::unique_ptr<SpeakerQueue> queue_;
-};
 
 class WindowHost : public pc::HostPort, private InputSink {
   public:
@@ -101,21 +55,8 @@ class WindowHost : public pc::HostPort, private InputSink {
         : options_(options), control_(control), audio_(audio), stats_(stats), replay_(replay) {
         if (audio_ != nullptr) audio_->set_volume(volume_);
     }
-    ~WindowHost() override {
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-    }
-
     bool open(std::string& error) {
-        scaler_.mode = options_.scaling;
-        const Size size = fitting_size();
-        Uint32 flags = SDL_WINDOW_RESIZABLE;
-        if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("formation", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   size.width, size.height, flags);
-        if (window_ == nullptr) {
-            error = std::string("cannot open a window: ") + SDL_GetError();
-            return false;
-        }
+        if (!view_.open(error)) return false;
         // The window reads the controllers itself (Gamepads::wait_event), so that a connected one
         // does not make SDL's waits poll every millisecond.
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
@@ -166,7 +107,7 @@ class WindowHost : public pc::HostPort, private InputSink {
         update_pointer();
         frame_presented_ = true;
         if (stats_ == nullptr) {
-            draw(false);
+            view_.draw(false);
             return;
         }
         // The thread's CPU clock is a system call each time: one present in PRESENT_SAMPLE is
@@ -174,7 +115,7 @@ class WindowHost : public pc::HostPort, private InputSink {
         const bool timed = ++presents_ % PRESENT_SAMPLE == 0;
         const Pacer::Clock::time_point begin = Pacer::Clock::now();
         const double cpu_begin = timed ? thread_cpu_seconds() : 0;
-        const bool drew = draw(false);
+        const bool drew = view_.draw(false);
         const double cpu = timed ? (thread_cpu_seconds() - cpu_begin) * PRESENT_SAMPLE : 0;
         const Pacer::Clock::time_point end = Pacer::Clock::now();
         stats_->presented(end - begin, cpu, drew, end);
@@ -272,7 +213,7 @@ class WindowHost : public pc::HostPort, private InputSink {
                         router_.focus_lost();
                         break;
                     default:
-                        if (shown_or_hidden(event.window.event) && !hidden_ &&
+                        if (view_.shown_or_hidden(event.window.event) && !view_.hidden() &&
                             router_.hold() == HostHold::keys_shown)
                             draw_keys();
                         break;
@@ -321,26 +262,6 @@ class WindowHost : public pc::HostPort, private InputSink {
         if (replay_ != nullptr) replay_command(command);
     }
 
-    // Minimised or hidden: nobody sees the frames, so the game goes on in step, drawing nothing;
-    // shown, exposed or resized: the whole picture again. Whether `what` was one of those.
-    bool shown_or_hidden(Uint8 what) {
-        switch (what) {
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_HIDDEN:
-                hidden_ = true;
-                return true;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_EXPOSED:
-                hidden_ = false;
-                draw(true);
-                return true;
-            default:
-                return false;
-        }
-    }
-
     RouterSetup router_setup() const {
         RouterSetup setup;
         setup.replay = replay_ != nullptr;
@@ -364,18 +285,15 @@ class WindowHost : public pc::HostPort, private InputSink {
         report("volume " + std::to_string(volume_));
     }
 
-    void toggle_fullscreen() {
-        bool is_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, is_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        draw(true);
-    }
+    void toggle_fullscreen() { view_.toggle_fullscreen(); }
+
+    // The keys view over the picture.
+    void draw_keys() { view_.draw_keys(keys_overlay_lines(bound_keys_, replay_ != nullptr)); }
 
     void save_screenshot() {
         const std::string folder = options_.screenshot_folder.empty() ? default_screenshot_folder()
                                                                       : options_.screenshot_folder;
-        int width = 0, height = 0;
-        SDL_GetWindowSize(window_, &width, &height);
-        const Rect shown = scaler_.place(width, height, scale_);
+        const Rect shown = view_.shown();
         std::string path, error;
         // The emulated PC waits while the files are written, rather than catching up after.
         const Pacer::Clock::time_point began = Pacer::Clock::now();
@@ -390,29 +308,6 @@ class WindowHost : public pc::HostPort, private InputSink {
             notice("no screenshot: see the terminal", SAVED_NOTICE);
         }
         update_title();
-    }
-
-    // The window's size: the one asked for, or the largest that fits the display's usable
-    // area (said once when a --scale did not fit).
-    Size fitting_size() {
-        scale_ = options_.scale;
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
-            return window_size_for_scale(scale_);
-        const WindowFit fit = fit_window(options_.scale, usable.w, usable.h);
-        if (fit.scale != options_.scale || (options_.scale == 0 && fit.size.width != 960)) {
-            const Size wanted = window_size_for_scale(options_.scale);
-            std::string what = options_.scale > 0 ? "--scale " + std::to_string(options_.scale) +
-                                                        " (" + std::to_string(wanted.width) +
-                                                        " x " + std::to_string(wanted.height) + ")"
-                                                  : "the window (960 x 720)";
-            report(what + " does not fit the display's " + std::to_string(usable.w) + " x " +
-                   std::to_string(usable.h) + ": opening " + std::to_string(fit.size.width) +
-                   " x " + std::to_string(fit.size.height) +
-                   (fit.scale > 0 ? " (scale " + std::to_string(fit.scale) + ")" : ""));
-        }
-        scale_ = fit.scale;
-        return fit.size;
     }
 
     // ---- Watching a recording (--replay) ----------------------------------------------------
@@ -438,7 +333,7 @@ class WindowHost : public pc::HostPort, private InputSink {
             // A seek back started the PC's clock over: the speed counts from here.
             speed_anchor_cycles_ = pc::now_cycles();
             sound_for_speed();
-            draw(true);
+            view_.draw(true);
         }
         if (step_until_ != 0 && tick >= step_until_) {
             step_until_ = 0;
@@ -547,7 +442,6 @@ class WindowHost : public pc::HostPort, private InputSink {
 
     // Sets the title when what it says changed: once a frame at most.
     void update_title() {
-        if (window_ == nullptr) return;
         if (!notice_.empty() && Pacer::Clock::now() >= notice_until_) notice_.clear();
         TitleState now{game::game_status(), !options_.input_path.empty(), router_.hold(), notice_,
                        ""};
@@ -557,7 +451,7 @@ class WindowHost : public pc::HostPort, private InputSink {
         if (title_shown_ && now == title_) return;
         title_ = now;
         title_shown_ = true;
-        SDL_SetWindowTitle(window_, window_title(title_).c_str());
+        view_.set_title(window_title(title_));
     }
 
     // ---- The pointer: hidden over the picture after a moment still, and in full screen ----
@@ -565,7 +459,7 @@ class WindowHost : public pc::HostPort, private InputSink {
 
     void pointer_moved() {
         last_motion_ = Pacer::Clock::now();
-        if (!pointer_shown_ && !fullscreen()) {
+        if (!pointer_shown_ && !view_.fullscreen()) {
             SDL_ShowCursor(SDL_ENABLE);
             pointer_shown_ = true;
         }
@@ -573,14 +467,10 @@ class WindowHost : public pc::HostPort, private InputSink {
 
     void update_pointer() {
         if (!pointer_shown_) return;
-        if (fullscreen() || Pacer::Clock::now() - last_motion_ >= POINTER_STILL) {
+        if (view_.fullscreen() || Pacer::Clock::now() - last_motion_ >= POINTER_STILL) {
             SDL_ShowCursor(SDL_DISABLE);
             pointer_shown_ = false;
         }
-    }
-
-    bool fullscreen() const {
-        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     }
 
     // ---- The host's own pause: emulated time stops until it ends ---------------------------
@@ -605,113 +495,27 @@ class WindowHost : public pc::HostPort, private InputSink {
         holding_ = false;
         pacer_.hold(Pacer::Clock::now() - began);
         if (audio_device_ != nullptr) audio_device_->pause(false);
-        draw(true);
+        view_.draw(true);
         update_title();
-    }
-
-    // The keys over the picture, on the window surface as it stands.
-    void draw_keys() {
-        if (hidden_) return;
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        const Rect where = scaler_.place(surface->w, surface->h, scale_);
-        draw_keys_overlay(keys_overlay_lines(bound_keys_, replay_ != nullptr),
-                          static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
-                          surface->pitch / 4, where, SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF),
-                          SDL_MapRGB(surface->format, 0xFF, 0xFF, 0x55));
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        SDL_UpdateWindowSurface(window_);
-    }
-
-    // Draws the screen into the window when it changed (or everything, when `force`d); whether
-    // it drew. Only the parts that changed are scaled and sent to the display: a pass of play
-    // changes a few dozen of the 200 scan lines.
-    bool draw(bool force) {
-        if (hidden_) return false;
-        const ScreenUpdate& update = screen_.look(pc_screen(), force);
-        if (update.empty()) return false;
-        if (stats_ != nullptr) stats_->frame_shown();
-
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface == nullptr) return false;
-        const bool direct = surface->format->BytesPerPixel == 4;
-        const bool all = update.whole || !direct;
-
-        // The 320 x 200 picture in the window surface's own pixel format.
-        SDL_PixelFormat* format = direct ? surface->format : xrgb_format();
-        const std::array<Rgb, 4> light = screen_.light();
-        std::array<uint32_t, 4> mapped;
-        for (int v = 0; v < 4; ++v)
-            mapped[v] = SDL_MapRGB(format, light[v].r, light[v].g, light[v].b);
-        picture_.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
-        screen_.map_update(mapped, picture_.data());
-        uint32_t black = SDL_MapRGB(format, 0, 0, 0);
-        Rect where = scaler_.place(surface->w, surface->h, scale_);
-
-        if (!direct) {
-            // An unusual display depth: scale into 32 bits, and let SDL convert.
-            SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                               SDL_PIXELFORMAT_XRGB8888);
-            if (wide == nullptr) return false;
-            scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
-                         static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
-                         where, black);
-            SDL_BlitSurface(wide, nullptr, surface, nullptr);
-            SDL_FreeSurface(wide);
-            SDL_UpdateWindowSurface(window_);
-            return true;
-        }
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        auto* pixels = static_cast<uint32_t*>(surface->pixels);
-        rects_.clear();
-        if (all) {
-            scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels, surface->w,
-                         surface->h, surface->pitch / 4, where, black);
-        } else {
-            for (const PixelRect& area : update.areas) {
-                const Rect changed{area.x, area.y, area.width, area.height};
-                Rect r =
-                    scaler_.draw_part(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels,
-                                      surface->w, surface->h, surface->pitch / 4, where, changed);
-                if (r.width > 0 && r.height > 0) rects_.push_back({r.x, r.y, r.width, r.height});
-            }
-        }
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        if (all) {
-            SDL_UpdateWindowSurface(window_);
-        } else if (!rects_.empty()) {
-            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-        }
-        return true;
-    }
-
-    SDL_PixelFormat* xrgb_format() {
-        if (xrgb_ == nullptr) xrgb_ = SDL_AllocFormat(SDL_PIXELFORMAT_XRGB8888);
-        return xrgb_;
     }
 
     const Options& options_;
     RunControl& control_;
     SpeakerQueue* audio_;
     RunStats* stats_;
+    WindowPicture view_{options_, stats_};
     ReplayPosition* replay_;
     InputRouter router_{*this, router_setup()};
     Gamepads gamepads_{router_};
-    bool holding_ = false;                // in hold()
-    std::optional<Uint32> key_stamp_ms_;  // SDL's time stamp of the key being routed
-    SDL_Window* window_ = nullptr;
-    bool hidden_ = false;                   // minimised or hidden: no frames drawn
+    bool holding_ = false;                  // in hold()
+    std::optional<Uint32> key_stamp_ms_;    // SDL's time stamp of the key being routed
     Pacer::Clock::time_point last_pump_{};  // when the system was last asked for events
-    SDL_PixelFormat* xrgb_ = nullptr;
     Pacer pacer_;
     QuietWatch quiet_;
     static constexpr uint64_t PRESENT_SAMPLE = 4;
     uint64_t presents_ = 0;          // with FORMATION_STATS, the presents so far
     uint64_t presented_cycles_ = 0;  // emulated time at the last present
     bool pacing_started_ = false;
-    PictureScaler scaler_;
-    int scale_ = 0;  // the --scale in force: the largest that fits the display
     Audio* audio_device_ = nullptr;
     std::vector<KeyLine> bound_keys_;
     std::string notice_;
@@ -724,10 +528,6 @@ class WindowHost : public pc::HostPort, private InputSink {
     bool frame_presented_ = false;  // since the last wait
     bool woken_by_event_ = false;   // an event ended the last wait: waking_event_
     SDL_Event waking_event_{};
-
-    ScreenWatcher screen_;
-    std::vector<uint32_t> picture_;
-    std::vector<SDL_Rect> rects_;
 };
 
 // A different start every run: the count at power-on from the wall clock.
