@@ -256,7 +256,7 @@ TEST_F(GamepadTest, NamesAreSdlsOwn) {
 
 TEST_F(GamepadTest, AGamePlayedWithThePadAloneReplaysHeadless) {
     VirtualPad& pad = plug_in();
-    press(pad, 100, SDL_CONTROLLER_BUTTON_B, 10);              // Y: a colour monitor
+    press(pad, 100, SDL_CONTROLLER_BUTTON_Y, 10);              // Y: a colour monitor
     press(pad, 250, SDL_CONTROLLER_BUTTON_A, 10);              // past the title
     press(pad, 400, SDL_CONTROLLER_BUTTON_START, 10);          // past the intro
     press(pad, 700, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // a game at level 1
@@ -289,7 +289,7 @@ TEST_F(GamepadTest, AGamePlayedWithThePadAloneReplaysHeadless) {
 TEST_F(GamepadTest, TheRightShoulderStartsTheNextLevel) {
     VirtualPad& pad = plug_in();
     press(pad, 50, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // 1: no answer to the question
-    press(pad, 100, SDL_CONTROLLER_BUTTON_B, 10);
+    press(pad, 100, SDL_CONTROLLER_BUTTON_Y, 10);
     press(pad, 250, SDL_CONTROLLER_BUTTON_A, 10);
     press(pad, 400, SDL_CONTROLLER_BUTTON_START, 10);
     press(pad, 700, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // 2
@@ -326,7 +326,7 @@ TEST_F(GamepadTest, ARemovalToldWithoutTheReleasesStillLetsGo) {
         SDL_PushEvent(&removed);
     });
     // Its later button events are no one's: the controller is closed.
-    EXPECT_EQ(run(200), (Lines{"50 down Q", "70 up Q"}));
+    EXPECT_EQ(run(200), (Lines{"50 down Y", "70 up Y"}));
 }
 
 TEST_F(GamepadTest, TwoControllersHoldAKeyUntilBothLetGo) {
