@@ -37,12 +37,19 @@ InputRouter::InputRouter(InputSink& sink, RouterSetup setup)
           },
           setup_.pads) {}
 
-void InputRouter::key(int usage, bool down, bool alt) {
+void InputRouter::key(int usage, bool down, bool alt, bool repeat) {
     if (usage < 0 || usage >= USAGE_COUNT) return;
     KeyHeld& held = keys_[usage];
     if (!down) {
         const KeyHeld was = std::exchange(held, KeyHeld{});
         if (was.use == KeyUse::pc) drop(was.key);
+        return;
+    }
+    if (repeat) {
+        // The PC's keyboard makes its own repeats: only a replay takes the system's, of a key
+        // whose press it took.
+        if (held.use == KeyUse::host && setup_.replay && hold_ == HostHold::none)
+            replay_key(usage);
         return;
     }
     if (held.use != KeyUse::none) return;  // pressed already
@@ -53,7 +60,7 @@ void InputRouter::key(int usage, bool down, bool alt) {
         end_hold();
         return;
     }
-    if (host_key(usage, alt)) {
+    if (setup_.host_keys && host_key(usage, alt)) {
         held.use = KeyUse::host;
         return;
     }
@@ -139,22 +146,29 @@ void InputRouter::pad_unplugged(int32_t pad) {
     pads_.unplugged(pad);
 }
 
-void InputRouter::touch(int control, pc::PcKey key, bool down) {
-    if (control < 0 || control >= TOUCH_CONTROLS) return;
-    KeyHeld& held = touches_[control];
+void InputRouter::touch(int usage, bool down) {
+    if (usage < 0 || usage >= USAGE_COUNT) return;
+    KeyHeld& held = touches_[usage];
     if (!down) {
         const KeyHeld was = std::exchange(held, KeyHeld{});
         if (was.use == KeyUse::pc) drop(was.key);
         return;
     }
     if (held.use != KeyUse::none) return;
-    if (closed()) {
+    if (hold_ != HostHold::none) {
         held.use = KeyUse::host;
         end_hold();
         return;
     }
-    held = KeyHeld{KeyUse::pc, key};
-    take(key);
+    if (setup_.replay) {
+        held.use = KeyUse::host;
+        replay_key(usage);
+        return;
+    }
+    const std::optional<pc::PcKey> key = pc_key_for_usb_usage(usage);
+    if (!key) return;
+    held = KeyHeld{KeyUse::pc, *key};
+    take(*key);
 }
 
 void InputRouter::focus_lost() {

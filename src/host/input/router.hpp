@@ -54,6 +54,7 @@ struct RouterSetup {
     bool scripted = false;            // --input drives the run: a lost focus does not pause
     bool pause_on_focus_loss = true;  // a lost focus (after the focus was had) holds the PC
     bool pause_when_hidden = false;   // the page: a hidden tab holds the PC
+    bool host_keys = true;            // F1, F9 to F12, Alt+Enter are the host's (the window's)
     std::vector<KeyBinding> keys;     // the settings' [keys]
     PadBindings pads = PadBindings::defaults();
 };
@@ -63,14 +64,16 @@ class InputRouter {
     InputRouter(InputSink& sink, RouterSetup setup);
 
     // A physical key by its USB HID usage (SDL's scancode); `alt` for Alt held with it. The
-    // system's own repeats are left out by the host: the PC's keyboard makes its own.
-    void key(int usage, bool down, bool alt = false);
+    // PC's keyboard makes its own repeats, so the system's (`repeat`) only drive a replay: a
+    // held Right seeks on and on.
+    void key(int usage, bool down, bool alt = false, bool repeat = false);
     // SDL's controller numbering (gamepad_bindings.hpp), `pad` the controller's own id.
     void pad_button(int32_t pad, int button, bool down);
     void pad_axis(int32_t pad, int axis, int value);
     void pad_unplugged(int32_t pad);
-    // An on-screen control, by an id of the host's own, that holds `key` while it is touched.
-    void touch(int control, pc::PcKey key, bool down);
+    // An on-screen control that holds the key at `usage`'s place (a USB HID usage) while it
+    // is touched; during a replay it is the replay's key, as the keyboard's is.
+    void touch(int usage, bool down);
     void focus_lost();
     void focus_gained();
     void pointer_pressed();  // a click in the window: ends a lost focus's pause
@@ -94,7 +97,6 @@ class InputRouter {
         pc::PcKey key{};
     };
     static constexpr int USAGE_COUNT = 512;  // SDL_NUM_SCANCODES
-    static constexpr int TOUCH_CONTROLS = 32;
     static size_t slot(pc::PcKey key) { return (key.scan & 0x7Fu) | (key.extended ? 0x80u : 0); }
 
     bool host_key(int usage, bool alt);
@@ -110,7 +112,7 @@ class InputRouter {
     RouterSetup setup_;
     PadKeys pads_;
     std::array<KeyHeld, USAGE_COUNT> keys_{};
-    std::array<KeyHeld, TOUCH_CONTROLS> touches_{};
+    std::array<KeyHeld, USAGE_COUNT> touches_{};
     std::array<uint8_t, 256> holders_{};
     HostHold hold_ = HostHold::none;
     bool had_focus_ = false;

@@ -39,8 +39,8 @@ class TextSink : public host::InputSink {
 };
 
 // One event in a few words: "W down", "F1 up" (a key by SDL's name), "pad1 a down",
-// "pad1 leftx -30000", "unplug pad1", "touch3 Left down", "focus lost", "focus gained",
-// "click", "hidden", "shown".
+// "pad1 leftx -30000", "unplug pad1", "touch Left down", "Right repeat", "focus lost", "focus
+// gained", "click", "hidden", "shown".
 void feed(host::InputRouter& router, const std::string& event) {
     std::istringstream words(event);
     std::string a, b, c;
@@ -50,8 +50,7 @@ void feed(host::InputRouter& router, const std::string& event) {
     if (a == "hidden") return router.hidden();
     if (a == "shown") return router.shown();
     if (a == "unplug") return router.pad_unplugged(std::stoi(b.substr(3)));
-    if (a.rfind("touch", 0) == 0)
-        return router.touch(std::stoi(a.substr(5)), *host::pc_key_named(b), c == "down");
+    if (a == "touch") return router.touch(*host::host_key_usage(b), c == "down");
     if (a.rfind("pad", 0) == 0) {
         const int32_t pad = std::stoi(a.substr(3));
         if (c == "down" || c == "up") {
@@ -68,7 +67,7 @@ void feed(host::InputRouter& router, const std::string& event) {
     const bool alt = a.rfind("Alt+", 0) == 0;
     const std::optional<int> usage = host::host_key_usage(alt ? a.substr(4) : a);
     ASSERT_TRUE(usage) << a;
-    router.key(*usage, b == "down", alt);
+    router.key(*usage, b != "up", alt, b == "repeat");
 }
 
 std::string held_keys(const host::InputRouter& router) {
@@ -99,6 +98,11 @@ host::RouterSetup wasd() {
 host::RouterSetup watching() {
     host::RouterSetup setup;
     setup.replay = true;
+    return setup;
+}
+host::RouterSetup page_keys() {
+    host::RouterSetup setup;
+    setup.host_keys = false;
     return setup;
 }
 host::RouterSetup page() {
@@ -145,7 +149,11 @@ const Sequence SEQUENCES[] = {
       {"Left up", "", ""},
       {"pad1 a down", "", ""},
       {"pad1 leftx -30000", "", ""},
-      {"touch0 Space down", "", ""},
+      {"touch Space down", "replay pause", ""},
+      {"touch Space up", "", ""},
+      {"Right down", "replay forward", ""},
+      {"Right repeat", "replay forward", ""},
+      {"Right up", "", ""},
       {"P down", "replay pause", ""},
       {"Up down", "replay faster", ""},
       {"F1 down", "host hold", ""},
@@ -191,17 +199,18 @@ const Sequence SEQUENCES[] = {
       {"pad1 leftx 0", "up Left", ""},
       {"pad1 leftx 20000", "down Right", "Right"},
       {"pad1 leftx -20000", "up Right, down Left", "Left"}}},
-    {"touch controls hold their key while touched",
+    {"touch controls hold their key while touched, beside the keyboard",
      {},
-     {{"touch1 Space down", "down Space", "Space"},
-      {"touch2 Space down", "", "Space"},
-      {"touch1 Space up", "", "Space"},
-      {"touch2 Space up", "up Space", ""},
-      {"touch3 Left down", "down Left", "Left"},
+     {{"touch Space down", "down Space", "Space"},
+      {"Space down", "", "Space"},
+      {"touch Space up", "", "Space"},
+      {"Space up", "up Space", ""},
+      {"Right repeat", "", ""},
+      {"touch Left down", "down Left", "Left"},
       {"F1 down", "up Left, host hold", ""},
-      {"touch3 Left up", "", ""},
-      {"touch4 Y down", "host hold", ""},
-      {"touch4 Y up", "", ""}}},
+      {"touch Left up", "", ""},
+      {"touch Y down", "host hold", ""},
+      {"touch Y up", "", ""}}},
     {"the page: a hidden tab is a host pause with every key let go",
      page(),
      {{"Right down", "down Right", "Right"},
@@ -209,6 +218,9 @@ const Sequence SEQUENCES[] = {
       {"Right up", "", ""},
       {"shown", "host hold", ""},
       {"Right down", "down Right", "Right"}}},
+    {"the page keeps F1 to F10 for the PC, as it always did",
+     page_keys(),
+     {{"F1 down", "down Scan:3B", "Scan:3B"}, {"F1 up", "up Scan:3B", ""}}},
     {"the window plays on when hidden; a never-focused window plays on when the focus goes",
      {},
      {{"Right down", "down Right", "Right"},
