@@ -311,8 +311,6 @@ class WindowHost : public pc::HostPort, private InputSink {
     }
 
     // ---- Watching a recording (--replay) ----------------------------------------------------
-    static constexpr int64_t SEEK_STEP_TICKS = 9108;  // 10 s
-    static constexpr uint64_t FRAME_TICKS = 15;       // a CGA frame, 16.7 ms
 
     // Emulated cycles as the pacer takes them: at another speed, the time since the speed was
     // set runs that many times faster.
@@ -353,12 +351,12 @@ class WindowHost : public pc::HostPort, private InputSink {
                 step_until_ = 0;
                 break;
             case ReplayCommand::step_frame:
-                if (replay_->paused()) step_until_ = replay_tick_ + FRAME_TICKS;
+                if (replay_->paused()) step_until_ = replay_tick_ + ReplayPosition::FRAME_TICKS;
                 break;
             case ReplayCommand::seek_back:
-                return seek(replay_->seek(replay_tick_, -SEEK_STEP_TICKS));
+                return seek(replay_->seek(replay_tick_, -ReplayPosition::SEEK_STEP_TICKS));
             case ReplayCommand::seek_forward:
-                return seek(replay_->seek(replay_tick_, SEEK_STEP_TICKS));
+                return seek(replay_->seek(replay_tick_, ReplayPosition::SEEK_STEP_TICKS));
             case ReplayCommand::seek_start:
                 return seek(replay_->seek_to(replay_tick_, 0));
             case ReplayCommand::seek_end:
