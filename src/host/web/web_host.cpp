@@ -52,7 +52,9 @@ InputRouter& WebHost::router() {
     if (!router_) {
         RouterSetup setup;
         setup.replay = replay_ != nullptr;
+        // A watched recording plays on behind other tabs, as a video would.
         setup.pause_when_hidden = true;
+        setup.pause_on_focus_loss = replay_ == nullptr;
         // The page's function keys are the browser's and the PC's, as they always were.
         setup.host_keys = false;
         router_.emplace(static_cast<InputSink&>(*this), setup);
