@@ -48,8 +48,7 @@ void InputRouter::key(int usage, bool down, bool alt, bool repeat) {
     if (repeat) {
         // The PC's keyboard makes its own repeats: only a replay takes the system's, of a key
         // whose press it took.
-        if (held.use == KeyUse::host && setup_.replay && hold_ == HostHold::none)
-            replay_key(usage);
+        if (held.use == KeyUse::host && setup_.replay && hold_ == HostHold::none) replay_key(usage);
         return;
     }
     if (held.use != KeyUse::none) return;  // pressed already

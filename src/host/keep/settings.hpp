@@ -58,5 +58,4 @@ bool window_keeps_key(int usage);
 constexpr int USAGE_F9 = 66;
 constexpr int USAGE_F10 = 67;
 
-
 }  // namespace host
