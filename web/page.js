@@ -7,10 +7,13 @@
   const WIDTH = 320;
   const HEIGHT = 200;
 
-  // How the program's host reads a queued key event (src/host/web/page_bridge.hpp).
-  const KEY_PRESSED = 0x100;
-  const KEY_RELEASE_ALL = 0x1000;
-  const KEY_NONE = -1;
+  // How the program's host reads a queued input event (src/host/web/page_bridge.hpp): every
+  // key, pad, touch and focus change goes to its input router, which decides what it does.
+  const INPUT = {
+    key: 0, keyRepeat: 1, padButton: 2, padAxis: 3, padGone: 4, touch: 5, focusLost: 6,
+    focusGained: 7, hidden: 8, shown: 9, pointer: 10,
+  };
+  const INPUT_NONE = -1;
 
   // Physical keys (KeyboardEvent.code) as the USB HID usages the program's host turns into PC
   // keys, so that the keyboard layout does not matter. Left out: the keys the system and the
@@ -67,42 +70,17 @@
   }
 
   // ---- Keys ----------------------------------------------------------------------------------
-  // Every input (the keyboard, each gamepad's buttons and stick, each finger on the touch
-  // controls) is a holder of the keys it presses. The PC is told a key is down when its first
-  // holder takes it, and up when its last one lets go.
-  const keyEvents = [];
-  const holders = new Map();  // usage -> Set of holder names
-
-  function hold(holder, code) {
-    const usage = USAGE_OF_CODE[code];
-    let set = holders.get(usage);
-    if (set === undefined) {
-      set = new Set();
-      holders.set(usage, set);
-    }
-    if (set.has(holder)) return;
-    set.add(holder);
-    if (set.size === 1) keyEvents.push(usage | KEY_PRESSED);
-  }
-  function letGo(holder, code) {
-    const usage = USAGE_OF_CODE[code];
-    const set = holders.get(usage);
-    // A release whose press went elsewhere, or was let go already.
-    if (set === undefined || !set.delete(holder)) return;
-    if (set.size > 0) return;
-    holders.delete(usage);
-    keyEvents.push(usage);
-  }
-  // Each holder of a pressed key lets go; a button or a finger still down presses nothing until
-  // it is lifted and pressed again, as a key still down does.
-  function releaseAll() {
-    holders.clear();
-    for (const finger of fingers.values()) showHeld(finger.button, false);
-    fingers.clear();
-    keyEvents.push(KEY_RELEASE_ALL);
+  // The page only passes its events on: what a key, a button or a finger does, what each holds
+  // and when it is let go (a lost focus, a hidden tab), the program's input router decides.
+  const inputEvents = [];
+  function send(kind, code = 0, value = 0, pad = 0) {
+    inputEvents.push((kind << 24) | ((pad & 0xFF) << 16) | ((value & 0xFF) << 8) | (code & 0xFF));
   }
 
   function onKey(event, pressed) {
+    // Tab is the browser's: the game has no use for it, and keyboard users reach the page's
+    // buttons with it.
+    if (event.code === "Tab") return;
     const usage = USAGE_OF_CODE[event.code];
     if (usage === undefined) return;
     // Browser shortcuts with the system's own modifier stay the browser's.
@@ -112,83 +90,47 @@
     // The PC keyboard makes its own repeats; a replay's controls take the browser's, as the
     // window's take the system's (a held Right seeks on and on).
     if (event.repeat) {
-      if (watching) keyEvents.push(usage | KEY_PRESSED);
+      send(INPUT.keyRepeat, usage);
       return;
     }
-    if (pressed) {
-      hold("keyboard", event.code);
-    } else {
-      letGo("keyboard", event.code);
-    }
+    send(INPUT.key, usage, pressed ? 1 : 0);
   }
   window.addEventListener("keydown", (e) => onKey(e, true));
   window.addEventListener("keyup", (e) => onKey(e, false));
-  window.addEventListener("blur", releaseAll);
-  document.addEventListener("visibilitychange", () => {
-    if (document.hidden) releaseAll();
+  // The router lets go of every key at these; the fingers' buttons show it.
+  window.addEventListener("blur", () => {
+    forgetFingers();
+    send(INPUT.focusLost);
   });
-
-  // The level button of a gamepad steps through the levels: each press is the next digit, 1 to 5
-  // and round again, so that a player can start a game at any of them.
-  let nextLevel = 1;
-  function levelKey() {
-    const code = "Digit" + nextLevel;
-    nextLevel = (nextLevel % 5) + 1;
-    return code;
-  }
+  window.addEventListener("focus", () => send(INPUT.focusGained));
+  document.addEventListener("visibilitychange", () => {
+    forgetFingers();
+    send(document.hidden ? INPUT.hidden : INPUT.shown);
+  });
+  window.addEventListener("pointerdown", () => send(INPUT.pointer), true);
+  if (document.hasFocus()) send(INPUT.focusGained);
 
   // ---- Gamepads ------------------------------------------------------------------------------
-  // The standard mapping's buttons, and the left stick past half way, as the window host maps
-  // them. `level` is the button that steps the level.
-  const PAD_BUTTONS = [
-    { button: 12, code: "ArrowUp" },
-    { button: 13, code: "ArrowDown" },
-    { button: 14, code: "ArrowLeft" },
-    { button: 15, code: "ArrowRight" },
-    { button: 0, code: "Space" },       // south (A): fire
-    { button: 9, code: "Enter" },       // Start
-    { button: 8, code: "Escape" },      // Back / Select: ends the game
-    { button: 1, code: "KeyY" },        // east (B): yes, a colour monitor
-    { button: 2, code: "KeyN" },        // west (X): no
-    { button: 3, code: "KeyQ" },        // north (Y): the sound off and on
-    { button: 4, code: "ScrollLock" },  // left shoulder: pause
-    { button: 5, level: true },         // right shoulder: the next level
-  ];
-  const PAD_AXES = [
-    { axis: 0, sign: -1, code: "ArrowLeft" },
-    { axis: 0, sign: 1, code: "ArrowRight" },
-    { axis: 1, sign: -1, code: "ArrowUp" },
-    { axis: 1, sign: 1, code: "ArrowDown" },
-  ];
-  const STICK_DEAD_ZONE = 0.5;
-  // Each input of a pad is a holder of its own, so that the d-pad and the stick pressing the same
-  // arrow hold it together.
-  const PAD_INPUTS = [
-    ...PAD_BUTTONS.map((b) => ({
-      name: "b" + b.button,
-      code: b.code,
-      level: b.level === true,
-      down: (pad) => pad.buttons[b.button] !== undefined && pad.buttons[b.button].pressed,
-    })),
-    ...PAD_AXES.map((a) => ({
-      name: "a" + a.axis + (a.sign < 0 ? "-" : "+"),
-      code: a.code,
-      level: false,
-      down: (pad) => pad.axes[a.axis] !== undefined && pad.axes[a.axis] * a.sign > STICK_DEAD_ZONE,
-    })),
-  ];
+  // The standard mapping's buttons by SDL's numbers, as the window reads its controllers, so that
+  // both hosts bind them alike (host/input/gamepad_bindings.hpp); the triggers and the sticks are
+  // axes, their positions sent as -127..127.
+  const SDL_BUTTON_OF = { 0: 0, 1: 1, 2: 2, 3: 3, 4: 9, 5: 10, 8: 4, 9: 6, 10: 7, 11: 8, 12: 11,
+    13: 12, 14: 13, 15: 14, 16: 5 };
+  const TRIGGER_AXIS_OF = { 6: 4, 7: 5 };
 
-  const pads = new Map();  // index -> { id, down: Map input name -> the code it holds }
+  const pads = new Map();  // index -> { id, buttons: Map button -> down, axes: Map axis -> sent }
   let polling = false;
 
-  function padHolder(index, input) {
-    return "pad" + index + ":" + input;
-  }
   function forgetPad(index) {
-    const known = pads.get(index);
-    if (known === undefined) return;
-    for (const [input, code] of known.down) letGo(padHolder(index, input), code);
+    if (!pads.has(index)) return;
     pads.delete(index);
+    send(INPUT.padGone, 0, 0, index);
+  }
+  function sendAxis(known, index, axis, position) {
+    const value = Math.round(Math.max(-1, Math.min(1, position || 0)) * 127);
+    if ((known.axes.get(axis) || 0) === value) return;
+    known.axes.set(axis, value);
+    send(INPUT.padAxis, axis, value, index);
   }
   function readPad(pad) {
     let known = pads.get(pad.index);
@@ -197,22 +139,23 @@
       known = undefined;
     }
     if (known === undefined) {
-      known = { id: pad.id, down: new Map() };
+      known = { id: pad.id, buttons: new Map(), axes: new Map() };
       pads.set(pad.index, known);
     }
-    for (const input of PAD_INPUTS) {
-      const down = input.down(pad);
-      const was = known.down.get(input.name);
-      if (down && was === undefined) {
-        const code = input.level ? levelKey() : input.code;
-        known.down.set(input.name, code);
-        startSound();
-        hold(padHolder(pad.index, input.name), code);
-      } else if (!down && was !== undefined) {
-        known.down.delete(input.name);
-        letGo(padHolder(pad.index, input.name), was);
+    pad.buttons.forEach((button, b) => {
+      if (TRIGGER_AXIS_OF[b] !== undefined) {
+        sendAxis(known, pad.index, TRIGGER_AXIS_OF[b], button.pressed ? 1 : button.value);
+        return;
       }
-    }
+      const sdl = SDL_BUTTON_OF[b];
+      if (sdl === undefined) return;
+      const down = button.pressed === true;
+      if ((known.buttons.get(b) || false) === down) return;
+      known.buttons.set(b, down);
+      if (down) startSound();
+      send(INPUT.padButton, sdl, down ? 1 : 0, pad.index);
+    });
+    for (let axis = 0; axis < 4; axis++) sendAxis(known, pad.index, axis, pad.axes[axis]);
   }
   function pollPads() {
     const seen = new Set();
@@ -250,6 +193,34 @@
     "ontouchstart" in window || navigator.maxTouchPoints > 0;
   const touchControls = document.getElementById("touch");
   const fingers = new Map();  // pointerId -> { scope, button, codes }
+  // Each finger holds the keys of its button; a key's button is touched while any finger holds
+  // it, and that is what the router hears.
+  const holders = new Map();  // code -> Set of fingers
+  function hold(holder, code) {
+    const usage = USAGE_OF_CODE[code];
+    let set = holders.get(code);
+    if (set === undefined) {
+      set = new Set();
+      holders.set(code, set);
+    }
+    if (set.has(holder)) return;
+    set.add(holder);
+    if (set.size === 1 && usage !== undefined) send(INPUT.touch, usage, 1);
+  }
+  function letGo(holder, code) {
+    const usage = USAGE_OF_CODE[code];
+    const set = holders.get(code);
+    if (set === undefined || !set.delete(holder)) return;
+    if (set.size > 0) return;
+    holders.delete(code);
+    if (usage !== undefined) send(INPUT.touch, usage, 0);
+  }
+  // The router let go of everything: a finger still down holds nothing until lifted.
+  function forgetFingers() {
+    holders.clear();
+    for (const finger of fingers.values()) showHeld(finger.button, false);
+    fingers.clear();
+  }
 
   function showHeld(button, held) {
     if (button) button.classList.toggle("held", held);
@@ -638,7 +609,7 @@
   let stopped = false;
 
   const page = {
-    nextKeyEvent: () => (keyEvents.length > 0 ? keyEvents.shift() : KEY_NONE),
+    nextInputEvent: () => (inputEvents.length > 0 ? inputEvents.shift() : INPUT_NONE),
     draw,
     audioSampleRate,
     audioSamplesWanted,

@@ -256,6 +256,22 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
             return std::nullopt;
         }
     }
+    if (!options.write_config_path.empty()) {
+        // Writing the settings runs nothing else: a mode beside it would be silently dropped.
+        const char* mode = options.headless                   ? "--headless"
+                           : !options.replay_path.empty()     ? "--replay"
+                           : !options.verify_path.empty()     ? "--verify"
+                           : !options.input_path.empty()      ? "--input"
+                           : !options.record_path.empty()     ? "--record"
+                           : !options.dump_path.empty()       ? "--dump"
+                           : !options.screenshot_path.empty() ? "--screenshot"
+                                                              : nullptr;
+        if (mode != nullptr) {
+            error = std::string("--write-config writes the settings and runs nothing: not with ") +
+                    mode;
+            return std::nullopt;
+        }
+    }
     if (!options.scores_path.empty() && options.no_scores) {
         error = "--scores and --no-scores: give one of them";
         return std::nullopt;

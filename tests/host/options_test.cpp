@@ -162,6 +162,7 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
     struct Case {
         std::vector<const char*> args;
         const char* says;
+        const char* also = nullptr;  // a second option the message must name
     };
     const Case cases[] = {
         {{"--bogus"}, "--bogus"},
@@ -192,12 +193,20 @@ TEST(Options, BadCommandLinesExitWithTwoAndSayWhy) {
         {{"one.formation", "two.formation"}, "two.formation"},
         {{"one.formation", "--replay", "two.formation"}, "give one recording to watch"},
         {{"one.formation", "--headless"}, "--replay plays a recording in the window"},
+        // Writing the settings runs nothing: a mode beside it is refused, not dropped.
+        {{"--verify", "r.rec", "--write-config", "w.toml"}, "--write-config", "--verify"},
+        {{"--headless", "--write-config", "w.toml"}, "--write-config", "--headless"},
+        {{"--replay", "r.rec", "--write-config", "w.toml"}, "--write-config", "--replay"},
+        {{"--write-config", "w.toml", "--input", "k.txt"}, "--write-config", "--input"},
     };
     for (const Case& c : cases) {
         auto parsed = parse(c.args);
         EXPECT_FALSE(parsed.options) << c.says;
         EXPECT_EQ(parsed.exit_status, host::EXIT_BAD_USAGE) << c.says;
         EXPECT_NE(parsed.text.find(c.says), std::string::npos) << parsed.text;
+        if (c.also != nullptr) {
+            EXPECT_NE(parsed.text.find(c.also), std::string::npos) << parsed.text;
+        }
     }
 }
 

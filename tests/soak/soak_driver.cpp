@@ -11,9 +11,9 @@
 #include "game/machine/keyboard.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/skill.hpp"
+#include "host/input/key_names.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/dump.hpp"
-#include "host/run/key_names.hpp"
 #include "host/run/runner.hpp"
 #include "pc/pc.hpp"
 

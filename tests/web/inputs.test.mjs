@@ -166,7 +166,7 @@ function mockGamepads() {
   });
 }
 
-test("gamepads: B answers, A goes on, the right shoulder steps the levels, sticks move", async () => {
+test("gamepads: Y answers, A goes on, the right shoulder steps the levels, sticks move", async () => {
   const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
   await context.addInitScript(mockGamepads);
   const page = await context.newPage();
@@ -184,8 +184,8 @@ test("gamepads: B answers, A goes on, the right shoulder steps the levels, stick
   };
 
   await waitFor(page, () => window.formation.framesDrawn() > 0, null, "the question");
-  await tapButton(1);
-  await waitFor(page, () => window.formation.colourMonitor(), null, "B: yes, a colour monitor");
+  await tapButton(3);
+  await waitFor(page, () => window.formation.colourMonitor(), null, "Y: yes, a colour monitor");
   await tapButton(0);
   await page.waitForTimeout(400);
   await tapButton(0);
@@ -201,7 +201,8 @@ test("gamepads: B answers, A goes on, the right shoulder steps the levels, stick
   await page.waitForTimeout(200);
   const [a0, a1] = await columnsOver(page, 400);
   assert.ok(a1 < a0, `the stick moves the ship left: ${a0} -> ${a1}`);
-  await pad(0, [], [-0.4, 0.3, 0, 0]);
+  // Below 3/8 of its travel the stick lets go, as the window's does.
+  await pad(0, [], [-0.3, 0.3, 0, 0]);
   await page.waitForTimeout(100);
   const [b0, b1] = await columnsOver(page, 400);
   assert.equal(b1, b0, "inside the dead zone the ship stays");

@@ -168,14 +168,15 @@ test("the page's keys: physical codes, and only the game's keys kept from the br
 
   // A key the game uses has its default prevented (no scrolling); one it does not, kept.
   const prevented = await page.evaluate(() =>
-    ["ArrowDown", "Space", "F5", "KeyQ"].map((code) => {
+    ["ArrowDown", "Space", "F5", "KeyQ", "Tab"].map((code) => {
       const event = new KeyboardEvent("keydown", { code, cancelable: true, bubbles: true });
       window.dispatchEvent(event);
       window.dispatchEvent(new KeyboardEvent("keyup", { code, cancelable: true, bubbles: true }));
       return event.defaultPrevented;
     }),
   );
-  assert.deepEqual(prevented, [true, true, false, true]);
+  // Tab is the browser's: the game has no use for it, and it reaches the page's buttons.
+  assert.deepEqual(prevented, [true, true, false, true, false]);
 
   assert.deepEqual(problems, []);
   await page.close();
@@ -203,6 +204,10 @@ for (const [how, lose] of Object.entries(LOSING_FOCUS)) {
       key("keydown", "KeyN", true);
       new Function(`(${loseSource})()`)();
     }, lose.toString());
+    // The page is paused, as the window is, with N let go: the first key only goes on.
+    await waitFor(page, () => /paused, press a key/.test(document.getElementById("status").textContent),
+      null, "the pause");
+    await pressKey(page, "ShiftLeft");
     // N answered the question; the title picture waits for a key. Had N stayed down, the PC's
     // own repeat would end the picture after half a second.
     await waitFor(page, () => window.formation.framesDrawn() > 1, null, "the answer N");

@@ -20,6 +20,7 @@
 #include "game/state/skill.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/dump.hpp"
+#include "host/run/runner.hpp"
 
 namespace {
 
@@ -77,6 +78,34 @@ class VirtualPad {
   private:
     SDL_Joystick* joystick_ = nullptr;
     SDL_JoystickID id_ = -1;
+};
+
+// The router's PC keys through the run control, as the window carries them out.
+class ControlSink : public host::InputSink {
+  public:
+    explicit ControlSink(host::RunControl& control) : control_(control) {}
+    void press(pc::PcKey key) override { control_.press(key); }
+    void release(pc::PcKey key) override { control_.release(key); }
+    void host(host::HostCommand) override {}
+    void replay(host::ReplayCommand) override {}
+
+  private:
+    host::RunControl& control_;
+};
+
+// A controller's events through the router to the run control.
+struct PadsTo {
+    PadsTo(host::RunControl& control,
+           const host::PadBindings& bindings = host::PadBindings::defaults())
+        : sink(control), router(sink, setup(bindings)), pads(router) {}
+    static host::RouterSetup setup(const host::PadBindings& bindings) {
+        host::RouterSetup s;
+        s.pads = bindings;
+        return s;
+    }
+    ControlSink sink;
+    host::InputRouter router;
+    host::Gamepads pads;
 };
 
 // The machine's host: the script's keys, then the test's actions due at the tick, then SDL's
@@ -144,7 +173,8 @@ class GamepadTest : public ::testing::Test {
         EXPECT_TRUE(outputs.open(host::seed_for_start_count(pc::DEFAULT_START_COUNT), error))
             << error;
         control.record_to(outputs.recorder());
-        host::Gamepads pads(control, bindings);
+        PadsTo to(control, bindings);
+        host::Gamepads& pads = to.pads;
         EXPECT_TRUE(pads.start());
         PadHost pad_host(control, pads, actions_);
         host::boot_and_run(pad_host, outputs.sink(), pc::DEFAULT_START_COUNT);
@@ -190,7 +220,8 @@ TEST_F(GamepadTest, AWaitForEventsReadsTheControllersItself) {
     std::optional<host::RunPlan> plan = host::plan_run(options, error);
     ASSERT_TRUE(plan) << error;
     host::RunControl control(*plan);
-    host::Gamepads pads(control);
+    PadsTo to(control);
+    host::Gamepads& pads = to.pads;
     VirtualPad& pad = plug_in();
     ASSERT_TRUE(pads.start());
     SDL_Event event;
@@ -225,7 +256,7 @@ TEST_F(GamepadTest, NamesAreSdlsOwn) {
 
 TEST_F(GamepadTest, AGamePlayedWithThePadAloneReplaysHeadless) {
     VirtualPad& pad = plug_in();
-    press(pad, 100, SDL_CONTROLLER_BUTTON_B, 10);              // Y: a colour monitor
+    press(pad, 100, SDL_CONTROLLER_BUTTON_Y, 10);              // Y: a colour monitor
     press(pad, 250, SDL_CONTROLLER_BUTTON_A, 10);              // past the title
     press(pad, 400, SDL_CONTROLLER_BUTTON_START, 10);          // past the intro
     press(pad, 700, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // a game at level 1
@@ -258,7 +289,7 @@ TEST_F(GamepadTest, AGamePlayedWithThePadAloneReplaysHeadless) {
 TEST_F(GamepadTest, TheRightShoulderStartsTheNextLevel) {
     VirtualPad& pad = plug_in();
     press(pad, 50, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // 1: no answer to the question
-    press(pad, 100, SDL_CONTROLLER_BUTTON_B, 10);
+    press(pad, 100, SDL_CONTROLLER_BUTTON_Y, 10);
     press(pad, 250, SDL_CONTROLLER_BUTTON_A, 10);
     press(pad, 400, SDL_CONTROLLER_BUTTON_START, 10);
     press(pad, 700, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // 2
@@ -295,7 +326,7 @@ TEST_F(GamepadTest, ARemovalToldWithoutTheReleasesStillLetsGo) {
         SDL_PushEvent(&removed);
     });
     // Its later button events are no one's: the controller is closed.
-    EXPECT_EQ(run(200), (Lines{"50 down Q", "70 up Q"}));
+    EXPECT_EQ(run(200), (Lines{"50 down Y", "70 up Y"}));
 }
 
 TEST_F(GamepadTest, TwoControllersHoldAKeyUntilBothLetGo) {
@@ -338,7 +369,8 @@ TEST_F(GamepadTest, AMappingFileMakesAJoystickAController) {
     {
         // Without a mapping it does nothing, and the player is told why.
         host::RunControl control(host::RunPlan{});
-        host::Gamepads pads(control);
+        PadsTo to(control);
+        host::Gamepads& pads = to.pads;
         ASSERT_TRUE(pads.start());
         for (SDL_Event event; SDL_PollEvent(&event);) pads.handle(event);
         const size_t before = pads.connected();  // none, unless the machine has real ones

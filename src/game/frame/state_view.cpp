@@ -177,6 +177,16 @@ void visit_sparkle(const SparkleEntry& entry, VariableVisitor& v) {
     show_number(v, "mask", entry.mask);
 }
 
+bool colour_monitor() {
+    return run_variables.colour_monitor != 0;
+}
+
+ShipPlace ship_place() {
+    const GameObject& ship = run_variables.object_table[SLOT_SHIP];
+    return {ship.row, ship.column, ship.frame != nullptr ? ship.frame->rows : 1,
+            ship.frame != nullptr ? ship.frame->width : 1};
+}
+
 GameStatus game_status() {
     return {(game_state.toggled_controls & CTL_PAUSE) != 0,
             (game_state.toggled_controls & CTL_QUIET) != 0, level_in_force()};

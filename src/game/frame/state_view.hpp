@@ -60,6 +60,17 @@ struct GameStatus {
     bool operator==(const GameStatus&) const = default;
 };
 GameStatus game_status();
+// The answer to the monitor question: a colour monitor.
+bool colour_monitor();
+// The ship's rectangle on the screen, in scan lines and byte columns (a frame's size is 1 x 1
+// while it has none), for a host that watches the ship's pixels.
+struct ShipPlace {
+    int row;
+    int column;
+    int rows;
+    int width_bytes;
+};
+ShipPlace ship_place();
 // The intro's sparkle field: its length (entries before the end mark) and the twinkle cursor.
 // The entries themselves go one by one through visit_sparkle; past the end mark nothing is read.
 void visit_intro(VariableVisitor& visitor);

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/input/key_names.hpp"
 #include "host/keep/file_access.hpp"
 #include "host/keep/text_shape.hpp"
-#include "host/run/key_names.hpp"
 
 namespace host {
 namespace {
@@ -369,13 +369,6 @@ bool window_keeps_key(int usage) {
     return kept_key_use(usage) != nullptr;
 }
 
-std::optional<pc::PcKey> bound_pc_key(const std::vector<KeyBinding>& bindings, int usage) {
-    for (const KeyBinding& binding : bindings) {
-        if (binding.usage == usage) return binding.key;
-    }
-    return pc_key_for_usb_usage(usage);
-}
-
 std::optional<Settings> parse_settings(std::string_view text, const std::string& name,
                                        std::string& error) {
     if (text.size() > SETTINGS_CAP_BYTES) {
@@ -431,7 +424,8 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
 }
 
 std::string default_settings_text() {
-    return R"(# formation's settings, each with its default. The command line wins over this file.
+    std::string text =
+        R"(# formation's settings, each with its default. The command line wins over this file.
 # formation reads it when a window opens (from $XDG_CONFIG_HOME/formation/formation.toml, else
 # ~/.config/formation/formation.toml, or the file --config names) and never writes it.
 
@@ -464,18 +458,18 @@ volume = 80
 [gamepad]
 # Game controllers' controls, by SDL's names (a, b, x, y, back, start, leftshoulder,
 # rightshoulder, dpup, dpdown, dpleft, dpright, leftx-, leftx+, lefty-, lefty+, lefttrigger,
-# righttrigger, ...), played as PC keys by the input script's names, "LevelStep" (the next skill
-# level's digit, to start a game at any level) or "None". Those not named keep their defaults:
-# a = "Space"
-# start = "Enter"
-# back = "Esc"
-# b = "Y"
-# x = "N"
-# y = "Q"
-# leftshoulder = "ScrollLock"
-# rightshoulder = "LevelStep"
-# dpleft = "Left"
-
+# righttrigger, ...), played as PC keys by the input script's names ("Ctrl+" before one to hold
+# Ctrl with it), "LevelStep" (the next skill level's digit, to start a game at any level) or
+# "None". Those not named keep their defaults; every other control does nothing:
+)";
+    // The whole table, from the defaults themselves, so that it never says less than they do.
+    const PadBindings defaults = PadBindings::defaults();
+    for (int control = 0; control < PAD_CONTROL_COUNT; ++control) {
+        const PadAction& action = defaults.action(control);
+        if (action.kind == PadAction::Kind::none) continue;
+        text += "# " + pad_control_name(control) + " = \"" + pad_action_name(action) + "\"\n";
+    }
+    text += R"(
 [game]
 # The monitor question answered for you at the start: "colour" (Y), "mono" (N), or "ask". The
 # answer is typed as keys, which the run's recording keeps.
@@ -486,6 +480,7 @@ monitor = "ask"
 # that holds a hall-of-fame game stays as well); 0 records none. --no-record skips one run.
 recordings = 50
 )";
+    return text;
 }
 
 std::optional<Settings> read_settings_file(const std::string& path, bool may_be_missing,

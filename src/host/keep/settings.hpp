@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/window/gamepad_bindings.hpp"
+#include "host/input/gamepad_bindings.hpp"
+#include "host/input/key_names.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -14,15 +15,8 @@ namespace host {
 constexpr int DEFAULT_VOLUME = 80;  // of 100: room above for a quiet room, none for clipping
 constexpr int VOLUME_STEP = 10;     // each press of the volume keys
 
-// A physical host key (its USB HID usage, which is SDL's scancode) that plays as a PC key.
-struct KeyBinding {
-    int usage;
-    pc::PcKey key;
-};
-
 constexpr int DEFAULT_RECORDINGS_KEPT = 50;
 constexpr int MAX_RECORDINGS_KEPT = 100000;
-
 struct Settings {
     // [window]
     int scale = 0;  // 0: fill the window at 4:3; else as --scale N
@@ -69,8 +63,5 @@ std::string host_key_name(int usage);  // SDL's name; "" for none
 bool window_keeps_key(int usage);
 constexpr int USAGE_F9 = 66;
 constexpr int USAGE_F10 = 67;
-
-// The PC key a host key plays: its binding, else the key at its place on a PC keyboard.
-std::optional<pc::PcKey> bound_pc_key(const std::vector<KeyBinding>& bindings, int usage);
 
 }  // namespace host

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "host/input/key_names.hpp"
 #include "host/keep/file_access.hpp"
-#include "host/run/key_names.hpp"
 
 namespace host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 namespace host {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/input/key_names.hpp"
 #include "host/run/course_digest.hpp"
-#include "host/run/key_names.hpp"
 #include "host/run/report.hpp"
 
 namespace host {

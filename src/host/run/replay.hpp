@@ -39,6 +39,10 @@ class ReplayPosition {
     bool seek(uint64_t now, int64_t delta_ticks);
     bool seek_to(uint64_t now, uint64_t tick);
 
+    // The replay's keys, alike in every host: Left and Right seek this far, "." steps a frame.
+    static constexpr int64_t SEEK_STEP_TICKS = 9108;  // 10 s
+    static constexpr uint64_t FRAME_TICKS = 15;       // a CGA frame, 16.7 ms
+
     static constexpr int MIN_SPEED_STEP = -2;
     static constexpr int MAX_SPEED_STEP = 3;
 

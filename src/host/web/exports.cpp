@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/state/game_state.hpp"
+#include "game/frame/state_view.hpp"
 #include "host/keep/score_watcher.hpp"
 #include "host/web/state_json.hpp"
 #include "host/web/web_host.hpp"
@@ -37,7 +37,7 @@ EMSCRIPTEN_KEEPALIVE int formation_colour_select() {
 }
 
 EMSCRIPTEN_KEEPALIVE int formation_colour_monitor() {
-    return game::run_variables.colour_monitor;
+    return game::colour_monitor() ? 1 : 0;
 }
 
 // Valid until the next call.

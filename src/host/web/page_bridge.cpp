@@ -8,7 +8,7 @@
 #include "host/keep/score_watcher.hpp"
 
 // Each call hands over to Module.page, which web/page.js sets up before the program starts.
-EM_JS(int, formation_page_next_key_event, (), { return Module.page.nextKeyEvent(); });
+EM_JS(int, formation_page_next_input_event, (), { return Module.page.nextInputEvent(); });
 EM_JS(void, formation_page_draw, (const uint8_t* rgba, int x, int y, int width, int height),
       { Module.page.draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), x, y, width, height); });
 EM_JS(int, formation_page_audio_sample_rate, (), { return Module.page.audioSampleRate(); });
@@ -50,8 +50,8 @@ EM_JS(void, formation_page_machine_stopped, (), { Module.page.machineStopped(); 
 
 namespace host::web::page {
 
-int next_key_event() {
-    return formation_page_next_key_event();
+int next_input_event() {
+    return formation_page_next_input_event();
 }
 
 void draw(const uint8_t* rgba, int x, int y, int width, int height) {

@@ -8,13 +8,26 @@
 
 namespace host::web::page {
 
-// A key event as the page queues it: the key's USB HID usage in the low byte (what
-// KeyboardEvent.code names), KEY_PRESSED for a press; KEY_RELEASE_ALL when the page lost the
-// focus or was hidden; KEY_NONE when nothing waits.
-constexpr int KEY_PRESSED = 0x100;
-constexpr int KEY_RELEASE_ALL = 0x1000;
-constexpr int KEY_NONE = -1;
-int next_key_event();
+// An input event as the page queues it, for the input router: what it is (an INPUT_ kind) from
+// bit 24, a pad's index in bits 16..23, a value in bits 8..15 (1 for a press; a pad axis's
+// position as a signed byte, -127..127) and a code in bits 0..7 (a key's USB HID usage, what
+// KeyboardEvent.code names; a pad's button or axis as SDL numbers them). INPUT_NONE when
+// nothing waits.
+enum PageInput : int {
+    INPUT_KEY = 0,         // the keyboard
+    INPUT_KEY_REPEAT = 1,  // the browser's repeat of a held key
+    INPUT_PAD_BUTTON = 2,
+    INPUT_PAD_AXIS = 3,
+    INPUT_PAD_GONE = 4,  // a pad unplugged
+    INPUT_TOUCH = 5,     // an on-screen button, by its key's usage
+    INPUT_FOCUS_LOST = 6,
+    INPUT_FOCUS_GAINED = 7,
+    INPUT_HIDDEN = 8,  // the tab went out of sight
+    INPUT_SHOWN = 9,
+    INPUT_POINTER = 10,  // a click or a tap on the page
+};
+constexpr int INPUT_NONE = -1;
+int next_input_event();
 
 // The 320 x 200 picture, four bytes a pixel (red, green, blue, 255), row by row, of which only
 // the rectangle x, y, width, height has changed since the last call.

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "host/picture/palette.hpp"
-#include "host/run/key_names.hpp"
 #include "host/web/page_bridge.hpp"
 #include "pc/pc.hpp"
 
@@ -15,6 +14,9 @@ namespace host::web {
 namespace {
 
 WebHost* the_host = nullptr;
+
+// How often a host pause looks for the key that ends it.
+constexpr unsigned HOLD_POLL_MS = 16;
 
 // One canvas pixel: red, green, blue, opaque, in memory order (a little-endian word).
 uint32_t rgba(Rgb c) {
@@ -49,28 +51,91 @@ void WebHost::pump_input(uint64_t tick) {
     }
 }
 
-void WebHost::take_page_keys() {
-    for (int event = page::next_key_event(); event != page::KEY_NONE;
-         event = page::next_key_event()) {
-        // While a recording plays, the keys drive the replay, never the PC.
-        if (replay_ != nullptr) {
-            replay_key(event);
-            // The next key counts from where this seek is by then, as in the window.
-            if (seeking_) return;
-            continue;
-        }
-        if (event == page::KEY_RELEASE_ALL) {
-            control_.release_all();
-            continue;
-        }
-        std::optional<pc::PcKey> key = pc_key_for_usb_usage(event & 0xFF);
-        if (!key) continue;
-        if ((event & page::KEY_PRESSED) != 0) {
-            control_.press(*key);
-        } else {
-            control_.release(*key);
-        }
+InputRouter& WebHost::router() {
+    if (!router_) {
+        RouterSetup setup;
+        setup.replay = replay_ != nullptr;
+        // A watched recording plays on behind other tabs, as a video would.
+        setup.pause_when_hidden = true;
+        setup.pause_on_focus_loss = replay_ == nullptr;
+        // The page's function keys are the browser's and the PC's, as they always were.
+        setup.host_keys = false;
+        router_.emplace(static_cast<InputSink&>(*this), setup);
     }
+    return *router_;
+}
+
+void WebHost::take_page_keys() {
+    InputRouter& input = router();
+    for (int event = page::next_input_event(); event != page::INPUT_NONE;
+         event = page::next_input_event()) {
+        const int code = event & 0xFF;
+        const int value = static_cast<int8_t>((event >> 8) & 0xFF);
+        const int pad = (event >> 16) & 0xFF;
+        switch (event >> 24) {
+            case page::INPUT_KEY:
+                input.key(code, value != 0);
+                break;
+            case page::INPUT_KEY_REPEAT:
+                input.key(code, true, false, true);
+                break;
+            case page::INPUT_PAD_BUTTON:
+                input.pad_button(pad, code, value != 0);
+                break;
+            case page::INPUT_PAD_AXIS:
+                // The page's -127..127 as SDL's -32768..32767.
+                input.pad_axis(pad, code, value * 258);
+                break;
+            case page::INPUT_PAD_GONE:
+                input.pad_unplugged(pad);
+                break;
+            case page::INPUT_TOUCH:
+                input.touch(code, value != 0);
+                break;
+            case page::INPUT_FOCUS_LOST:
+                input.focus_lost();
+                break;
+            case page::INPUT_FOCUS_GAINED:
+                input.focus_gained();
+                break;
+            case page::INPUT_HIDDEN:
+                input.hidden();
+                break;
+            case page::INPUT_SHOWN:
+                input.shown();
+                break;
+            case page::INPUT_POINTER:
+                input.pointer_pressed();
+                break;
+            default:
+                break;
+        }
+        // The next key counts from where this seek is by then, as in the window.
+        if (seeking_) return;
+        if (input.hold() != HostHold::none && !holding_) host_hold();
+    }
+}
+
+void WebHost::host(HostCommand command) {
+    // The page keeps no keys of its own: only a pause begins or ends.
+    (void)command;
+}
+
+void WebHost::replay(ReplayCommand command) {
+    if (replay_ != nullptr) replay_command(command);
+}
+
+void WebHost::host_hold() {
+    holding_ = true;
+    page::show_message("paused, press a key");
+    while (router().hold() != HostHold::none) {
+        emscripten_sleep(HOLD_POLL_MS);
+        take_page_keys();
+    }
+    holding_ = false;
+    page::show_message("");
+    // The pacing starts again from here rather than catching up the time spent away.
+    pacing_ = FramePacing{};
 }
 
 void WebHost::present() {

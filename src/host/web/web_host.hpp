@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/input/router.hpp"
 #include "host/keep/score_watcher.hpp"
 #include "host/picture/screen_watcher.hpp"
 #include "host/run/replay.hpp"
@@ -18,7 +19,7 @@
 
 namespace host::web {
 
-class WebHost : public pc::HostPort {
+class WebHost : public pc::HostPort, private InputSink {
   public:
     // `control`: the run's last tick and its timed keys, and the way the page's keys go in.
     explicit WebHost(RunControl& control) : control_(control) {}
@@ -45,13 +46,22 @@ class WebHost : public pc::HostPort {
     bool sound_playing() const { return speaker_.playing(); }
 
   private:
+    // The page's events through the input router, which answers below.
     void take_page_keys();
+    InputRouter& router();
+    void press(pc::PcKey key) override { control_.press(key); }
+    void release(pc::PcKey key) override { control_.release(key); }
+    void host(HostCommand command) override;
+    void replay(ReplayCommand command) override;
+    // A hidden tab or a lost focus: emulated time stands still, with every key let go, until a
+    // key, a button or a tap (or the focus coming back).
+    void host_hold();
     void draw(bool force);
 
     RunControl& control_;
     // ---- Watching a recording (web_replay.cpp) ----
     void replay_at_tick(uint64_t tick);
-    void replay_key(int event);
+    void replay_command(ReplayCommand command);
     void replay_seek(bool back);
     void replay_hold();
     void replay_speed_changed();
@@ -61,6 +71,8 @@ class WebHost : public pc::HostPort {
     bool replay_seeking() const { return replay_ != nullptr && replay_->seeking(replay_tick_); }
     void seeking_yield();
 
+    std::optional<InputRouter> router_;  // made at the first tick, once the replay is known
+    bool holding_ = false;               // in host_hold()
     ReplayPosition* replay_ = nullptr;
     uint64_t replay_tick_ = 0;
     bool seeking_ = false;

@@ -11,29 +11,14 @@
 namespace host::web {
 namespace {
 
-constexpr int64_t SEEK_STEP_TICKS = 9108;  // 10 s
-constexpr uint64_t FRAME_TICKS = 15;       // a CGA frame, 16.7 ms
-constexpr uint64_t STATUS_TICKS = 911;     // the position shown moves once a second
+constexpr uint64_t STATUS_TICKS = 911;  // the position shown moves once a second
 
 // While paused or at the end the program looks at the keys this often.
-constexpr unsigned HOLD_POLL_MS = 16;
+constexpr unsigned REPLAY_POLL_MS = 16;
 // A seek runs without drawing or pacing; it lets the browser have the thread this often, so
 // that a long one neither freezes the page nor looks like a hung script.
 constexpr double SEEK_YIELD_MS = 250;
 constexpr uint64_t SEEK_CLOCK_TICKS = 64;  // how often a seek reads the wall clock
-
-// The keys, by their USB HID usage (what the page queues).
-enum ReplayUsage : int {
-    USAGE_P = 19,
-    USAGE_SPACE = 44,
-    USAGE_PERIOD = 55,
-    USAGE_HOME = 74,
-    USAGE_END = 77,
-    USAGE_RIGHT = 79,
-    USAGE_LEFT = 80,
-    USAGE_DOWN = 81,
-    USAGE_UP = 82,
-};
 
 }  // namespace
 
@@ -91,35 +76,33 @@ void WebHost::seeking_yield() {
     take_page_keys();
 }
 
-void WebHost::replay_key(int event) {
-    if (event == page::KEY_RELEASE_ALL || (event & page::KEY_PRESSED) == 0) return;
-    switch (event & 0xFF) {
-        case USAGE_SPACE:
-        case USAGE_P:
+void WebHost::replay_command(ReplayCommand command) {
+    switch (command) {
+        case ReplayCommand::toggle_pause:
             replay_->toggle_pause();
             step_until_ = 0;
             break;
-        case USAGE_PERIOD:
-            if (replay_->paused()) step_until_ = replay_tick_ + FRAME_TICKS;
+        case ReplayCommand::step_frame:
+            if (replay_->paused()) step_until_ = replay_tick_ + ReplayPosition::FRAME_TICKS;
             break;
-        case USAGE_LEFT:
-            return replay_seek(replay_->seek(replay_tick_, -SEEK_STEP_TICKS));
-        case USAGE_RIGHT:
-            return replay_seek(replay_->seek(replay_tick_, SEEK_STEP_TICKS));
-        case USAGE_HOME:
+        case ReplayCommand::seek_back:
+            return replay_seek(replay_->seek(replay_tick_, -ReplayPosition::SEEK_STEP_TICKS));
+        case ReplayCommand::seek_forward:
+            return replay_seek(replay_->seek(replay_tick_, ReplayPosition::SEEK_STEP_TICKS));
+        case ReplayCommand::seek_start:
             return replay_seek(replay_->seek_to(replay_tick_, 0));
-        case USAGE_END:
+        case ReplayCommand::seek_end:
             return replay_seek(replay_->seek_to(replay_tick_, replay_->length()));
-        case USAGE_UP:
+        case ReplayCommand::faster:
             replay_->faster();
             replay_speed_changed();
             break;
-        case USAGE_DOWN:
+        case ReplayCommand::slower:
             replay_->slower();
             replay_speed_changed();
             break;
-        default:
-            return;
+        case ReplayCommand::export_video:
+            break;  // the window's alone: the page exports nothing
     }
     replay_sound();
     show_replay();
@@ -162,7 +145,7 @@ void WebHost::replay_hold() {
                (!replay_->at_end(replay_tick_) && (!replay_->paused() || step_until_ != 0));
     };
     while (!done()) {
-        emscripten_sleep(HOLD_POLL_MS);
+        emscripten_sleep(REPLAY_POLL_MS);
         take_page_keys();
     }
     // The pacing starts again from here rather than catching up the time spent looking.

@@ -4,23 +4,14 @@
 #include <chrono>
 #include <string>
 
+#include "host/run/report.hpp"
+
 namespace host {
 
 // The plain tables number the controls as SDL does.
 static_assert(SDL_CONTROLLER_BUTTON_MAX == PAD_BUTTON_COUNT);
 static_assert(SDL_CONTROLLER_AXIS_MAX == PAD_AXIS_COUNT);
 static_assert(SDL_CONTROLLER_AXIS_TRIGGERLEFT == PAD_STICK_AXES);
-
-Gamepads::Gamepads(RunControl& control, PadBindings bindings)
-    : keys_(
-          [&control](pc::PcKey key, bool press) {
-              if (press) {
-                  control.press(key);
-              } else {
-                  control.release(key);
-              }
-          },
-          std::move(bindings)) {}
 
 Gamepads::~Gamepads() {
     for (const Open& o : open_) SDL_GameControllerClose(o.controller);
@@ -47,11 +38,11 @@ void Gamepads::handle(const SDL_Event& event) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            keys_.button(event.cbutton.which, event.cbutton.button,
-                         event.type == SDL_CONTROLLERBUTTONDOWN);
+            router_.pad_button(event.cbutton.which, event.cbutton.button,
+                               event.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_CONTROLLERAXISMOTION:
-            keys_.axis(event.caxis.which, event.caxis.axis, event.caxis.value);
+            router_.pad_axis(event.caxis.which, event.caxis.axis, event.caxis.value);
             break;
         case SDL_JOYDEVICEADDED:
             if (!SDL_IsGameController(event.jdevice.which)) {
@@ -85,7 +76,7 @@ void Gamepads::add(int device_index) {
 
 void Gamepads::remove(SDL_JoystickID id) {
     // Whatever it held goes up now, whether or not SDL told of its buttons' release.
-    keys_.unplugged(id);
+    router_.pad_unplugged(id);
     auto it = std::find_if(open_.begin(), open_.end(), [id](const Open& o) { return o.id == id; });
     if (it == open_.end()) return;
     SDL_GameControllerClose(it->controller);

@@ -1,7 +1,7 @@
 #pragma once
 // Game controllers in the window: SDL's GameController API, plugged in and out at any time, each
-// control pressing PC keys through RunControl as the keyboard's keys do, so a recording holds
-// them as the keys they made and replays headless.
+// control going to the input router as the keyboard's keys do, so a recording holds them as the
+// keys they made and replays headless.
 //
 // SDL's own mapping database names the controllers it knows; SDL_GAMECONTROLLERCONFIG (mapping
 // lines) and SDL_GAMECONTROLLERCONFIG_FILE (a file of them) add more, read by SDL itself when
@@ -11,14 +11,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/run/runner.hpp"
-#include "host/window/gamepad_bindings.hpp"
+#include "host/input/router.hpp"
 
 namespace host {
 
 class Gamepads {
   public:
-    explicit Gamepads(RunControl& control, PadBindings bindings = PadBindings::defaults());
+    explicit Gamepads(InputRouter& router) : router_(router) {}
     ~Gamepads();
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
@@ -40,11 +39,6 @@ class Gamepads {
     static constexpr int POLL_MS = 5;
     bool wait_event(SDL_Event& event, int ms);
 
-    // The window lost the focus and RunControl::release_all let go of every key.
-    void forget_held() { keys_.forget_held(); }
-
-    void set_bindings(const PadBindings& bindings) { keys_.set_bindings(bindings); }
-    const PadBindings& bindings() const { return keys_.bindings(); }
     size_t connected() const { return open_.size(); }
 
   private:
@@ -55,7 +49,7 @@ class Gamepads {
     void add(int device_index);
     void remove(SDL_JoystickID id);
 
-    PadKeys keys_;
+    InputRouter& router_;
     bool started_ = false;
     std::vector<Open> open_;
 };

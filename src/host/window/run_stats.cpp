@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "game/play/objects.hpp"
+#include "game/frame/state_view.hpp"
 #include "host/run/input_script.hpp"
 #include "pc/pc.hpp"
 
@@ -57,9 +57,9 @@ void line(std::string& out, const char* name, double value) {
 void ShipWatch::arm(const uint8_t* video) {
     offsets_.clear();
     bytes_.clear();
-    const game::GameObject& ship = game::run_variables.object_table[game::SLOT_SHIP];
-    int rows = ship.frame != nullptr ? ship.frame->rows : 1;
-    int width = ship.frame != nullptr ? ship.frame->width : 1;
+    const game::ShipPlace ship = game::ship_place();
+    const int rows = ship.rows;
+    const int width = ship.width_bytes;
     for (int y = ship.row - MARGIN_LINES; y < ship.row + rows + MARGIN_LINES; ++y) {
         if (y < 0 || y >= SCREEN_LINES) continue;
         for (int x = ship.column - MARGIN_BYTES; x < ship.column + width + MARGIN_BYTES; ++x) {

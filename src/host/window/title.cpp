@@ -14,6 +14,8 @@ std::string window_title(const TitleState& state) {
         title += dash + std::string("paused (hall of fame: F2 or any key closes)");
     } else if (state.hold == HostHold::focus_lost) {
         title += dash + std::string("paused (focus lost)");
+    } else if (state.hold == HostHold::hidden) {
+        title += dash + std::string("paused (hidden)");
     } else if (state.game.paused) {
         title += dash + std::string("paused");
     }

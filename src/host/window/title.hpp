@@ -5,12 +5,10 @@
 #include <string>
 
 #include "game/frame/state_view.hpp"
+#include "host/input/router.hpp"
 #include "host/run/replay_text.hpp"
 
 namespace host {
-
-// Why the host has stopped emulated time, if it has.
-enum class HostHold { none, keys_shown, focus_lost, hall_shown };
 
 struct TitleState {
     game::GameStatus game{};

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/input/key_names.hpp"
+#include "host/input/router.hpp"
 #include "host/keep/file_access.hpp"
 #include "host/keep/paths.hpp"
 #include "host/keep/scores.hpp"
@@ -28,7 +29,6 @@
 #include "host/picture/screenshot.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/run/boot.hpp"
-#include "host/run/key_names.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/quick_start.hpp"
 #include "host/run/quiet_watch.hpp"
@@ -41,9 +41,10 @@
 #include "host/window/keys_overlay.hpp"
 #include "host/window/run_recording.hpp"
 #include "host/window/run_stats.hpp"
+#include "host/window/sdl_audio.hpp"
 #include "host/window/title.hpp"
-#include "host/window/window_place.hpp"
 #include "host/window/video_job.hpp"
+#include "host/window/window_picture.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -53,121 +54,59 @@ namespace {
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_PAUSE == 72 &&
               SDL_SCANCODE_LCTRL == 224);
 
-constexpr int SAMPLE_RATE_HZ = 48000;
-constexpr int AUDIO_BLOCK_SAMPLES = 512;  // 10.7 ms: with the render delay, under 30 ms
 constexpr std::chrono::microseconds MIN_PUMP_INTERVAL{900};
 
-// The speaker through an SDL audio device; silent (and saying so once) when there is none.
-class Audio {
+class WindowHost : public pc::HostPort, private InputSink {
   public:
-    ~Audio() { close(); }
-    void open() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            report(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
-            return;
-        }
-        SDL_AudioSpec want{};
-        want.freq = SAMPLE_RATE_HZ;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = AUDIO_BLOCK_SAMPLES;
-        want.callback = &Audio::callback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        // No changes allowed: SDL converts to whatever the device takes.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ == 0) {
-            report(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
-            return;
-        }
-        queue_ = std::make_unique<SpeakerQueue>(have.freq, have.samples,
-                                                SpeakerQueue::FRAME_AHEAD_MARGIN_SECONDS);
-        SDL_PauseAudioDevice(device_, 0);
-    }
-    void close() {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
-        device_ = 0;
-    }
-    SpeakerQueue* queue() { return queue_.get(); }
-    // While the host holds emulated time, the speaker holds its peace.
-    void pause(bool paused) {
-        if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
-    }
-
-  private:
-    static void callback(void* self, Uint8* stream, int bytes) {
-        auto* audio = static_cast<Audio*>(self);
-        audio->queue_->fill({reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes / 2)});
-    }
-    SDL_AudioDeviceID device_ = 0;
-    std::unique_ptr<SpeakerQueue> queue_;
-};
-
-class WindowHost : public pc::HostPort {
-  public:
-    WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio, RunStats* stats)
-        : options_(options), control_(control), audio_(audio), stats_(stats) {
+    // `replay`: the recording watched, if one is.
+    WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio, RunStats* stats,
+               ReplayPosition* replay)
+        : options_(options), control_(control), audio_(audio), stats_(stats), replay_(replay) {
         if (audio_ != nullptr) audio_->set_volume(volume_);
     }
-    ~WindowHost() override {
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-    }
-
     bool open(std::string& error) {
-        scaler_.mode = options_.scaling;
-        const Rect usable = usable_area(0);
-        WindowPlace place = window_place(options_.scale, usable, Frame{});
-        // The size the player left the window at wins over the default one; it was kept inside
-        // the display, so it is neither fitted again nor said not to fit.
-        const std::optional<Size> left = size_left(usable);
-        if (left) {
-            place.inside.width = left->width;
-            place.inside.height = left->height;
-            if (usable.width > 0) {
-                place.inside.x = usable.x + (usable.width - left->width) / 2;
-                place.inside.y = usable.y + (usable.height - left->height) / 2;
-            }
-        }
-        Uint32 flags = SDL_WINDOW_RESIZABLE;
-        if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("formation", place.inside.x, place.inside.y, place.inside.width,
-                                   place.inside.height, flags);
-        opened_size_ = {place.inside.width, place.inside.height};
-        if (window_ == nullptr) {
-            error = std::string("cannot open a window: ") + SDL_GetError();
-            return false;
-        }
-        set_window_icon(window_);
-        const WindowPlace placed =
-            options_.fullscreen || left ? place : fit_with_frame(window_, options_.scale, place);
-        scale_ = placed.scale;
-        if (const std::string m = left ? "" : not_fitting_message(options_.scale, placed, usable);
-            !m.empty()) {
-            report(m);
-            say(m);
-        }
+        if (!view_.open(error, size_left())) return false;
         // The window reads the controllers itself (Gamepads::wait_event), so that a connected one
         // does not make SDL's waits poll every millisecond.
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         gamepads_.start();
         notice("F1 shows the keys", FIRST_NOTICE);
-        say("F1 shows the keys");
+        view_.osd().say("F1 shows the keys", Pacer::Clock::now());
         update_title();
         return true;
     }
 
-    void set_audio(Audio* audio) { audio_device_ = audio; }
     // A message for the player while the window runs: on the screen as well as on stderr.
-    void say(const std::string& message) { osd_.say(message, Pacer::Clock::now()); }
+    void say(const std::string& message) { view_.osd().say(message, Pacer::Clock::now()); }
     // From any thread: shown at the next tick boundary, on the emulation's own.
     void say_later(std::string message) {
         std::lock_guard lock(said_later_mutex_);
         said_later_.push_back(std::move(message));
     }
+    void show_hall_of(std::string scores_path) { hall_path_ = std::move(scores_path); }  // F2
+
+    // How the player leaves the window: what they changed while playing, and what the state
+    // file held before; what they never touched stays out, so the settings file keeps deciding.
+    WindowState state_now() const {
+        WindowState now = options_.left;
+        if (volume_ != opened_volume_ || now.volume) now.volume = volume_;
+        const bool full = view_.fullscreen();
+        if (full != options_.fullscreen || now.fullscreen) now.fullscreen = full;
+        const Size size = view_.size();
+        if (size.width > 0 && !full) {
+            const Size opened = view_.opened_size();
+            if (size.width != opened.width || size.height != opened.height || now.width) {
+                now.width = std::clamp(size.width, MIN_WINDOW_SIDE, MAX_WINDOW_SIDE);
+                now.height = std::clamp(size.height, MIN_WINDOW_SIDE, MAX_WINDOW_SIDE);
+            }
+        }
+        return now;
+    }
+
+    void set_audio(Audio* audio) { audio_device_ = audio; }
     // The key bindings in force, as the keys view lists them (none: the view lists the keys
     // alone).
     void set_bound_keys(std::vector<KeyLine> lines) { bound_keys_ = std::move(lines); }
-    void show_hall_of(std::string scores_path) { hall_path_ = std::move(scores_path); }  // F2
 
     void pump_input(uint64_t tick) override {
         show_said_later();
@@ -195,7 +134,6 @@ class WindowHost : public pc::HostPort {
         SDL_GameControllerUpdate();
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
-        refresh_osd();
     }
 
     void present() override {
@@ -205,9 +143,10 @@ class WindowHost : public pc::HostPort {
         presented_cycles_ = pc::now_cycles();
         update_title();
         update_pointer();
+        refresh_osd();
         frame_presented_ = true;
         if (stats_ == nullptr) {
-            draw(false);
+            view_.draw(false);
             return;
         }
         // The thread's CPU clock is a system call each time: one present in PRESENT_SAMPLE is
@@ -215,7 +154,7 @@ class WindowHost : public pc::HostPort {
         const bool timed = ++presents_ % PRESENT_SAMPLE == 0;
         const Pacer::Clock::time_point begin = Pacer::Clock::now();
         const double cpu_begin = timed ? thread_cpu_seconds() : 0;
-        const bool drew = draw(false);
+        const bool drew = view_.draw(false);
         const double cpu = timed ? (thread_cpu_seconds() - cpu_begin) * PRESENT_SAMPLE : 0;
         const Pacer::Clock::time_point end = Pacer::Clock::now();
         stats_->presented(end - begin, cpu, drew, end);
@@ -265,6 +204,13 @@ class WindowHost : public pc::HostPort {
         for (const std::string& message : said) say(message);
     }
 
+    // The size the player left the window at (the state file), when no scale is asked for.
+    std::optional<Size> size_left() const {
+        if (options_.scale != 0 || !options_.left.width || !options_.left.height)
+            return std::nullopt;
+        return Size{*options_.left.width, *options_.left.height};
+    }
+
     // Waits up to `ms` for an event, which the next tick handles. A wait that timed out asked
     // the system for events as it began, and nothing came since: the ticks after it need not ask
     // again.
@@ -302,30 +248,38 @@ class WindowHost : public pc::HostPort {
         if (quiet > Pacer::Clock::duration::zero()) pacer_.skip(quiet);
     }
 
+    // Every event goes to the router, which answers through the InputSink below; a host pause it
+    // begins is held here, once the event is through.
     void handle(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:
                 throw pc::MachineHalt{};
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                key(event.key);
+                // The PC's keyboard makes its own repeats.
+                if (event.key.repeat != 0) break;
+                key_stamp_ms_ = event.key.timestamp;
+                router_.key(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
+                            (event.key.keysym.mod & KMOD_ALT) != 0);
+                key_stamp_ms_.reset();
                 break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        had_focus_ = true;
+                        router_.focus_gained();
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
-                        let_go_of_everything();
-                        // A scripted run, or a window that never had the focus, plays on.
-                        if (options_.pause_on_focus_loss && had_focus_ &&
-                            options_.input_path.empty())
-                            hold(HostHold::focus_lost);
+                        router_.focus_lost();
                         break;
                     default:
-                        shown_or_hidden(event.window.event);
+                        if (view_.shown_or_hidden(event.window.event) && !view_.hidden() &&
+                            shows_a_view())
+                            draw_keys();
                         break;
                 }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                router_.pointer_pressed();
                 break;
             case SDL_MOUSEMOTION:
                 pointer_moved();
@@ -335,82 +289,50 @@ class WindowHost : public pc::HostPort {
                     say("the sound device is gone: the game plays on silent");
                 break;
             default:
-                if (event.type == SDL_CONTROLLERBUTTONDOWN) skip_quiet_lead();
                 gamepads_.handle(event);  // the SDL_CONTROLLER* events
                 break;
         }
+        if (router_.hold() != HostHold::none && !holding_) hold();
     }
 
-    // A lost focus: every key the PC sees held is let go, the keyboard's and the controllers'.
-    void let_go_of_everything() {
-        control_.release_all();
-        host_keys_.reset();
-        gamepads_.forget_held();
-    }
-
-    // Minimised or hidden: nobody sees the frames, so the game goes on in step, drawing nothing;
-    // shown, exposed or resized: the whole picture again. Whether `what` was one of those.
-    bool shown_or_hidden(Uint8 what) {
-        switch (what) {
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_HIDDEN:
-                hidden_ = true;
-                return true;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_EXPOSED:
-                hidden_ = false;
-                draw(true);
-                return true;
-            default:
-                return false;
+    // ---- What the router answers ------------------------------------------------------------
+    void press(pc::PcKey key) override {
+        skip_quiet_lead();
+        control_.press(key);
+        if (stats_ != nullptr && key_stamp_ms_ && moves_ship(key)) {
+            // SDL stamps the event, in milliseconds, when it takes it from the system.
+            const Uint32 age_ms = SDL_GetTicks() - *key_stamp_ms_;
+            stats_->key_pressed(pc::video_memory(),
+                                Pacer::Clock::now() - std::chrono::milliseconds(age_ms));
         }
     }
+    void release(pc::PcKey key) override { control_.release(key); }
+    void host(HostCommand command) override {
+        switch (command) {
+            case HostCommand::toggle_fullscreen:
+                return toggle_fullscreen();
+            case HostCommand::screenshot:
+                return save_screenshot();
+            case HostCommand::volume_down:
+                return change_volume(-VOLUME_STEP);
+            case HostCommand::volume_up:
+                return change_volume(VOLUME_STEP);
+            case HostCommand::hold_changed:
+                return update_title();
+        }
+    }
+    void replay(ReplayCommand command) override {
+        if (replay_ != nullptr) replay_command(command);
+    }
 
-    void key(const SDL_KeyboardEvent& event) {
-        // The PC's keyboard makes its own repeats.
-        if (event.repeat != 0) return;
-        const int code = event.keysym.scancode;
-        if (code < 0 || code >= SDL_NUM_SCANCODES) return;
-        if (event.type == SDL_KEYDOWN) {
-            const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
-            const bool fullscreen =
-                code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && alt);
-            const bool screenshot = code == SDL_SCANCODE_F12;
-            const bool keys_view = code == SDL_SCANCODE_F1;
-            const bool hall_view = code == SDL_SCANCODE_F2;
-            const bool volume = code == SDL_SCANCODE_F9 || code == SDL_SCANCODE_F10;
-            host_keys_[code] = fullscreen || screenshot || keys_view || hall_view || volume;
-            if (hall_view) return hold(HostHold::hall_shown);
-            if (fullscreen) return toggle_fullscreen();
-            if (screenshot) return save_screenshot();
-            if (keys_view) return hold(HostHold::keys_shown);
-            if (volume) return change_volume(code == SDL_SCANCODE_F10 ? VOLUME_STEP : -VOLUME_STEP);
-        } else if (host_keys_[code]) {
-            // The release of a key the host kept for itself.
-            host_keys_[code] = false;
-            return;
-        }
-        // A watched recording plays its own keys: the keyboard drives the replay.
-        if (replay_ != nullptr) {
-            if (event.type == SDL_KEYDOWN) replay_key(code);
-            return;
-        }
-        std::optional<pc::PcKey> pc_key = bound_pc_key(options_.key_bindings, code);
-        if (!pc_key) return;
-        if (event.type == SDL_KEYDOWN) {
-            skip_quiet_lead();
-            control_.press(*pc_key);
-            if (stats_ != nullptr && moves_ship(*pc_key)) {
-                // SDL stamps the event, in milliseconds, when it takes it from the system.
-                const Uint32 age_ms = SDL_GetTicks() - event.timestamp;
-                stats_->key_pressed(pc::video_memory(),
-                                    Pacer::Clock::now() - std::chrono::milliseconds(age_ms));
-            }
-        } else {
-            control_.release(*pc_key);
-        }
+    RouterSetup router_setup() const {
+        RouterSetup setup;
+        setup.replay = replay_ != nullptr;
+        setup.scripted = !options_.input_path.empty();
+        setup.pause_on_focus_loss = options_.pause_on_focus_loss;
+        setup.keys = options_.key_bindings;
+        setup.pads = options_.pad_bindings;
+        return setup;
     }
 
     // The arrows, grey or on the keypad: the keys whose effect shows at the ship.
@@ -424,26 +346,30 @@ class WindowHost : public pc::HostPort {
         volume_ = std::clamp(volume_ + step, 0, 100);
         if (audio_ != nullptr) audio_->set_volume(volume_);
         report("volume " + std::to_string(volume_));
-        osd_.volume(volume_, Pacer::Clock::now());
+        view_.osd().volume(volume_, Pacer::Clock::now());
     }
 
-    void toggle_fullscreen() {
-        bool is_fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, is_fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        draw(true);
+    void toggle_fullscreen() { view_.toggle_fullscreen(); }
+
+    // The keys view (F1) or the hall of fame (F2) over the picture.
+    bool shows_a_view() const {
+        return router_.hold() == HostHold::keys_shown || router_.hold() == HostHold::hall_shown;
+    }
+    void draw_keys() {
+        view_.draw_keys(router_.hold() == HostHold::hall_shown
+                            ? hall_view_lines(hall_path_)
+                            : keys_overlay_lines(bound_keys_, replay_ != nullptr));
     }
 
     void save_screenshot() {
         const std::string folder = options_.screenshot_folder.empty() ? default_screenshot_folder()
                                                                       : options_.screenshot_folder;
-        int width = 0, height = 0;
-        SDL_GetWindowSize(window_, &width, &height);
-        const Rect shown = scaler_.place(width, height, scale_);
+        const Rect shown = view_.shown();
         std::string path, error;
         // The emulated PC waits while the files are written, rather than catching up after.
         const Pacer::Clock::time_point began = Pacer::Clock::now();
         const bool saved =
-            save_screenshots(folder, shown.width, shown.height, scaler_.in_force(width, height),
+            save_screenshots(folder, shown.width, shown.height, view_.scaling_in_force(),
                              monitor_for(pc::cga_mode_control()), path, error);
         pacer_.hold(Pacer::Clock::now() - began);
         if (saved) {
@@ -458,45 +384,7 @@ class WindowHost : public pc::HostPort {
         update_title();
     }
 
-    // The size the player left the window at (the state file), within the display, when no
-    // scale is asked for.
-    std::optional<Size> size_left(Rect usable) const {
-        if (options_.scale != 0 || !options_.left.width || !options_.left.height)
-            return std::nullopt;
-        Size size{*options_.left.width, *options_.left.height};
-        if (usable.width > 0 && usable.height > 0) {
-            size.width = std::min(size.width, usable.width);
-            size.height = std::min(size.height, usable.height);
-        }
-        return size;
-    }
-
-  public:
-    // How the player leaves the window: what they changed while playing, and what the state
-    // file held before; what they never touched stays out, so the settings file keeps deciding.
-    WindowState state_now() const {
-        WindowState now = options_.left;
-        if (volume_ != opened_volume_ || now.volume) now.volume = volume_;
-        const bool full = window_ != nullptr && fullscreen();
-        if (full != options_.fullscreen || now.fullscreen) now.fullscreen = full;
-        if (window_ != nullptr && !full) {
-            int width = 0, height = 0;
-            SDL_GetWindowSize(window_, &width, &height);
-            if (width != opened_size_.width || height != opened_size_.height || now.width) {
-                now.width = std::clamp(width, MIN_WINDOW_SIDE, MAX_WINDOW_SIDE);
-                now.height = std::clamp(height, MIN_WINDOW_SIDE, MAX_WINDOW_SIDE);
-            }
-        }
-        return now;
-    }
-
     // ---- Watching a recording (--replay) ----------------------------------------------------
-  public:
-    void watch(ReplayPosition* replay) { replay_ = replay; }
-
-  private:
-    static constexpr int64_t SEEK_STEP_TICKS = 9108;  // 10 s
-    static constexpr uint64_t FRAME_TICKS = 15;       // a CGA frame, 16.7 ms
 
     // Emulated cycles as the pacer takes them: at another speed, the time since the speed was
     // set runs that many times faster.
@@ -517,7 +405,7 @@ class WindowHost : public pc::HostPort {
             // A seek back started the PC's clock over: the speed counts from here.
             speed_anchor_cycles_ = pc::now_cycles();
             sound_for_speed();
-            draw(true);
+            view_.draw(true);
         }
         if (step_until_ != 0 && tick >= step_until_) {
             step_until_ = 0;
@@ -526,47 +414,44 @@ class WindowHost : public pc::HostPort {
         if (replay_->paused() || replay_->at_end(tick)) replay_hold();
         if (tick / TITLE_TICKS != title_second_) {
             title_second_ = tick / TITLE_TICKS;
+            view_.osd().replay_moved(replay_text(tick, replay_->length(), replay_->speed(),
+                                                 replay_->paused(), replay_->at_end(tick)),
+                                     tick, replay_->length(), Pacer::Clock::now());
             update_title();
-            osd_.replay_moved(replay_text(tick, replay_->length(), replay_->speed(),
-                                          replay_->paused(), replay_->at_end(tick)),
-                              tick, replay_->length(), Pacer::Clock::now());
         }
     }
 
-    void replay_key(int code) {
-        switch (code) {
-            case SDL_SCANCODE_SPACE:
-            case SDL_SCANCODE_P:
+    void replay_command(ReplayCommand command) {
+        switch (command) {
+            case ReplayCommand::toggle_pause:
                 replay_->toggle_pause();
                 step_until_ = 0;
                 break;
-            case SDL_SCANCODE_PERIOD:
-                if (replay_->paused()) step_until_ = replay_tick_ + FRAME_TICKS;
+            case ReplayCommand::step_frame:
+                if (replay_->paused()) step_until_ = replay_tick_ + ReplayPosition::FRAME_TICKS;
                 break;
-            case SDL_SCANCODE_LEFT:
-                return seek(replay_->seek(replay_tick_, -SEEK_STEP_TICKS));
-            case SDL_SCANCODE_RIGHT:
-                return seek(replay_->seek(replay_tick_, SEEK_STEP_TICKS));
-            case SDL_SCANCODE_HOME:
+            case ReplayCommand::seek_back:
+                return seek(replay_->seek(replay_tick_, -ReplayPosition::SEEK_STEP_TICKS));
+            case ReplayCommand::seek_forward:
+                return seek(replay_->seek(replay_tick_, ReplayPosition::SEEK_STEP_TICKS));
+            case ReplayCommand::seek_start:
                 return seek(replay_->seek_to(replay_tick_, 0));
-            case SDL_SCANCODE_END:
+            case ReplayCommand::seek_end:
                 return seek(replay_->seek_to(replay_tick_, replay_->length()));
-            case SDL_SCANCODE_UP:
+            case ReplayCommand::faster:
                 replay_->faster();
                 speed_changed();
                 break;
-            case SDL_SCANCODE_DOWN:
+            case ReplayCommand::slower:
                 replay_->slower();
                 speed_changed();
                 break;
-            case SDL_SCANCODE_E:
+            case ReplayCommand::export_video:
                 export_replay();
                 break;
-            default:
-                break;
         }
-        update_title();
         show_replay(replay_->paused());
+        update_title();
     }
 
     // A seek back powers the PC on again and runs from the start; one on runs from here. Either
@@ -619,8 +504,6 @@ class WindowHost : public pc::HostPort {
         show_replay(false);
     }
 
-    static constexpr uint64_t TITLE_TICKS = 911;  // the position shown moves once a second
-
     // E: the recording watched, as a video into the screenshots' folder, by the program run
     // beside the window; its progress shows in the title.
     void export_replay() {
@@ -638,35 +521,25 @@ class WindowHost : public pc::HostPort {
     }
     VideoJob video_job_;
 
-    ReplayPosition* replay_ = nullptr;
-    uint64_t replay_tick_ = 0;
-    bool seeking_ = false;
-    uint64_t step_until_ = 0;
-    double replay_speed_ = 1.0;
-    uint64_t speed_anchor_cycles_ = 0;
-    uint64_t title_second_ = 0;
-
     // ---- The on-screen display (host/picture/osd) -------------------------------------------
     // The pause's words, the replay's position, and a redraw when the display changed or faded
-    // a step. Not over the keys view, which the end of its pause redraws.
+    // a step. Not over a view, which the end of its pause redraws.
     void refresh_osd() {
         std::string pause;
-        if (hold_ == HostHold::focus_lost)
+        if (router_.hold() == HostHold::focus_lost || router_.hold() == HostHold::hidden)
             pause = "paused, press a key";
         else if (game::game_status().paused)
             pause = "paused";
-        osd_.pause(std::move(pause));
-        if (hidden_ || window_ == nullptr || hold_ == HostHold::keys_shown) return;
+        view_.osd().pause(std::move(pause));
+        if (view_.hidden() || shows_a_view()) return;
         if (replay_ != nullptr && replay_->seeking(replay_tick_)) return;
-        if (osd_.due(Pacer::Clock::now())) draw(true);
+        if (view_.osd().due(Pacer::Clock::now())) view_.draw(true);
     }
 
-    // How long a held screen waits for an event: often enough for a fade's steps while the
-    // display shows.
     // How long a wait may last, at most `longest` ms: until the display changes by itself (a fade
     // begins or steps on), so that the wait wakes for it.
     int osd_wait_ms(int longest = 250) const {
-        const Pacer::Clock::duration left = osd_.until_change(Pacer::Clock::now());
+        const Pacer::Clock::duration left = view_.osd().until_change(Pacer::Clock::now());
         if (left >= std::chrono::milliseconds(longest)) return longest;
         return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
@@ -675,24 +548,19 @@ class WindowHost : public pc::HostPort {
     void show_replay(bool held) {
         if (replay_ == nullptr) return;
         const bool at_end = replay_->at_end(replay_tick_);
-        osd_.replay(replay_text(replay_tick_, replay_->length(), replay_->speed(),
-                                replay_->paused(), at_end),
-                    replay_tick_, replay_->length(), held || at_end, Pacer::Clock::now());
+        view_.osd().replay(replay_text(replay_tick_, replay_->length(), replay_->speed(),
+                                       replay_->paused(), at_end),
+                           replay_tick_, replay_->length(), held || at_end, Pacer::Clock::now());
     }
 
-    // Integer scaling that keeps no near-4:3 shape at this size scales sharp: said once a size.
-    void say_if_integer_falls_back(int width, int height) {
-        if (options_.scaling != Scaling::integer ||
-            scaler_.in_force(width, height) == Scaling::integer)
-            return;
-        if (fallback_said_.width == width && fallback_said_.height == height) return;
-        fallback_said_ = {width, height};
-        const std::string message = "integer scaling: no whole pixels near 4:3 at " +
-                                    std::to_string(width) + " x " + std::to_string(height) +
-                                    ", scaling sharp";
-        report(message);
-        say(message);
-    }
+    static constexpr uint64_t TITLE_TICKS = 911;  // the position shown moves once a second
+
+    uint64_t replay_tick_ = 0;
+    bool seeking_ = false;
+    uint64_t step_until_ = 0;
+    double replay_speed_ = 1.0;
+    uint64_t speed_anchor_cycles_ = 0;
+    uint64_t title_second_ = 0;
 
     // ---- The title ------------------------------------------------------------------------
     static constexpr std::chrono::seconds FIRST_NOTICE{10};
@@ -705,17 +573,17 @@ class WindowHost : public pc::HostPort {
 
     // Sets the title when what it says changed: once a frame at most.
     void update_title() {
-        if (window_ == nullptr) return;
         if (std::optional<std::string> said = video_job_.poll()) notice(*said, SAVED_NOTICE);
         if (!notice_.empty() && Pacer::Clock::now() >= notice_until_) notice_.clear();
-        TitleState now{game::game_status(), !options_.input_path.empty(), hold_, notice_, ""};
+        TitleState now{game::game_status(), !options_.input_path.empty(), router_.hold(), notice_,
+                       ""};
         if (replay_ != nullptr)
             now.watching = replay_text(replay_tick_, replay_->length(), replay_->speed(),
                                        replay_->paused(), replay_->at_end(replay_tick_));
         if (title_shown_ && now == title_) return;
         title_ = now;
         title_shown_ = true;
-        SDL_SetWindowTitle(window_, window_title(title_).c_str());
+        view_.set_title(window_title(title_));
     }
 
     // ---- The pointer: hidden over the picture after a moment still, and in full screen ----
@@ -723,7 +591,7 @@ class WindowHost : public pc::HostPort {
 
     void pointer_moved() {
         last_motion_ = Pacer::Clock::now();
-        if (!pointer_shown_ && !fullscreen()) {
+        if (!pointer_shown_ && !view_.fullscreen()) {
             SDL_ShowCursor(SDL_ENABLE);
             pointer_shown_ = true;
         }
@@ -731,209 +599,62 @@ class WindowHost : public pc::HostPort {
 
     void update_pointer() {
         if (!pointer_shown_) return;
-        if (fullscreen() || Pacer::Clock::now() - last_motion_ >= POINTER_STILL) {
+        if (view_.fullscreen() || Pacer::Clock::now() - last_motion_ >= POINTER_STILL) {
             SDL_ShowCursor(SDL_DISABLE);
             pointer_shown_ = false;
         }
     }
 
-    bool fullscreen() const {
-        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    }
-
     // ---- The host's own pause: emulated time stops until it ends ---------------------------
-    // Keys shown (F1): any key ends it, and neither that key nor F1 reaches the PC. Focus lost:
-    // the focus coming back ends it (or a key or a click in the window). Releases of the PC's keys
-    // still reach the PC at once, at this tick, so that nothing stays held.
-    void hold(HostHold why) {
+    // The router began it and ends it: for the keys view (F1) any key or button, for a lost
+    // focus the focus coming back (or a key or a click in the window). It let go of every key
+    // the player held as it began, so nothing stays held inside the PC meanwhile.
+    void hold() {
         const Pacer::Clock::time_point began = Pacer::Clock::now();
-        hold_ = why;
+        holding_ = true;
         if (audio_device_ != nullptr) audio_device_->pause(true);
         update_title();
-        if (why == HostHold::keys_shown || why == HostHold::hall_shown) draw_keys();
+        if (shows_a_view()) draw_keys();
         refresh_osd();
         SDL_Event event;
-        while (hold_ != HostHold::none) {
+        while (router_.hold() != HostHold::none) {
             if (!gamepads_.wait_event(event, osd_wait_ms())) {
                 update_title();
                 update_pointer();
                 refresh_osd();
                 continue;
             }
-            switch (event.type) {
-                case SDL_QUIT:
-                    throw pc::MachineHalt{};
-                case SDL_KEYDOWN: {
-                    const int code = event.key.keysym.scancode;
-                    if (event.key.repeat != 0 || code < 0 || code >= SDL_NUM_SCANCODES) break;
-                    // A key means the focus is back, whatever the system said.
-                    host_keys_[code] = true;
-                    hold_ = HostHold::none;
-                    break;
-                }
-                case SDL_MOUSEBUTTONDOWN:
-                    // A click in the window ends a lost focus's pause, should no focus event
-                    // come with it.
-                    if (hold_ == HostHold::focus_lost) hold_ = HostHold::none;
-                    break;
-                case SDL_KEYUP: {
-                    const int code = event.key.keysym.scancode;
-                    if (code < 0 || code >= SDL_NUM_SCANCODES) break;
-                    if (host_keys_[code]) {
-                        host_keys_[code] = false;
-                    } else if (std::optional<pc::PcKey> pc_key = pc_key_for_usb_usage(code)) {
-                        control_.release(*pc_key);
-                    }
-                    break;
-                }
-                case SDL_MOUSEMOTION:
-                    pointer_moved();
-                    break;
-                case SDL_WINDOWEVENT:
-                    switch (event.window.event) {
-                        case SDL_WINDOWEVENT_FOCUS_GAINED:
-                            had_focus_ = true;
-                            if (hold_ == HostHold::focus_lost) hold_ = HostHold::none;
-                            break;
-                        case SDL_WINDOWEVENT_FOCUS_LOST:
-                            let_go_of_everything();
-                            break;
-                        default:
-                            if (shown_or_hidden(event.window.event) && !hidden_ &&
-                                (hold_ == HostHold::keys_shown || hold_ == HostHold::hall_shown))
-                                draw_keys();
-                            break;
-                    }
-                    break;
-                default:
-                    break;
-            }
+            handle(event);
         }
+        holding_ = false;
         pacer_.hold(Pacer::Clock::now() - began);
         if (audio_device_ != nullptr) audio_device_->pause(false);
-        draw(true);
+        view_.draw(true);
         update_title();
-    }
-
-    // The keys over the picture, on the window surface as it stands.
-    void draw_keys() {
-        if (hidden_) return;
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        const Rect where = scaler_.place(surface->w, surface->h, scale_);
-        draw_keys_overlay(hold_ == HostHold::hall_shown
-                              ? hall_view_lines(hall_path_)
-                              : keys_overlay_lines(bound_keys_, replay_ != nullptr),
-                          static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
-                          surface->pitch / 4, where, SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF),
-                          SDL_MapRGB(surface->format, 0xFF, 0xFF, 0x55));
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        SDL_UpdateWindowSurface(window_);
-    }
-
-    // Draws the screen into the window when it changed (or everything, when `force`d); whether
-    // it drew. Only the parts that changed are scaled and sent to the display: a pass of play
-    // changes a few dozen of the 200 scan lines.
-    bool draw(bool force) {
-        if (hidden_) return false;
-        const ScreenUpdate& update = screen_.look(pc_screen(), force);
-        if (update.empty()) return false;
-        if (stats_ != nullptr) stats_->frame_shown();
-
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface == nullptr) return false;
-        const bool direct = surface->format->BytesPerPixel == 4;
-        const bool all_changed = update.whole || !direct;
-
-        // The 320 x 200 picture in the window surface's own pixel format.
-        SDL_PixelFormat* format = direct ? surface->format : xrgb_format();
-        const std::array<Rgb, 4> light = screen_.light();
-        std::array<uint32_t, 4> mapped;
-        for (int v = 0; v < 4; ++v)
-            mapped[v] = SDL_MapRGB(format, light[v].r, light[v].g, light[v].b);
-        picture_.resize(SCREEN_WIDTH * SCREEN_HEIGHT);
-        screen_.map_update(mapped, picture_.data());
-        uint32_t black = SDL_MapRGB(format, 0, 0, 0);
-        Rect where = scaler_.place(surface->w, surface->h, scale_);
-        say_if_integer_falls_back(surface->w, surface->h);
-        // The display sits over the picture: while it shows (or has just gone), the whole picture
-        // is drawn again under it.
-        const Pacer::Clock::time_point now = Pacer::Clock::now();
-        const bool with_osd = osd_.showing(now) || osd_.due(now);
-
-        if (!direct) {
-            // An unusual display depth: scale into 32 bits, and let SDL convert.
-            SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                               SDL_PIXELFORMAT_XRGB8888);
-            if (wide == nullptr) return false;
-            scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT,
-                         static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
-                         where, black);
-            if (with_osd)
-                osd_.draw(static_cast<uint32_t*>(wide->pixels), wide->w, wide->h, wide->pitch / 4,
-                          where, SDL_MapRGB(format, 0xFF, 0xFF, 0xFF), black, now);
-            SDL_BlitSurface(wide, nullptr, surface, nullptr);
-            SDL_FreeSurface(wide);
-            SDL_UpdateWindowSurface(window_);
-            return true;
-        }
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        auto* pixels = static_cast<uint32_t*>(surface->pixels);
-        rects_.clear();
-        const bool all = all_changed || with_osd;
-        if (all) {
-            scaler_.draw(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels, surface->w,
-                         surface->h, surface->pitch / 4, where, black);
-        } else {
-            for (const PixelRect& area : update.areas) {
-                const Rect changed{area.x, area.y, area.width, area.height};
-                Rect r =
-                    scaler_.draw_part(picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, pixels,
-                                      surface->w, surface->h, surface->pitch / 4, where, changed);
-                if (r.width > 0 && r.height > 0) rects_.push_back({r.x, r.y, r.width, r.height});
-            }
-        }
-        if (with_osd)
-            osd_.draw(pixels, surface->w, surface->h, surface->pitch / 4, where,
-                      SDL_MapRGB(format, 0xFF, 0xFF, 0xFF), black, now);
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        if (all) {
-            SDL_UpdateWindowSurface(window_);
-        } else if (!rects_.empty()) {
-            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-        }
-        return true;
-    }
-
-    SDL_PixelFormat* xrgb_format() {
-        if (xrgb_ == nullptr) xrgb_ = SDL_AllocFormat(SDL_PIXELFORMAT_XRGB8888);
-        return xrgb_;
     }
 
     const Options& options_;
     RunControl& control_;
     SpeakerQueue* audio_;
     RunStats* stats_;
-    Gamepads gamepads_{control_, options_.pad_bindings};
-    SDL_Window* window_ = nullptr;
-    bool hidden_ = false;                   // minimised or hidden: no frames drawn
+    WindowPicture view_{options_, stats_};
+    ReplayPosition* replay_;
+    InputRouter router_{*this, router_setup()};
+    Gamepads gamepads_{router_};
+    bool holding_ = false;                  // in hold()
+    std::optional<Uint32> key_stamp_ms_;    // SDL's time stamp of the key being routed
     Pacer::Clock::time_point last_pump_{};  // when the system was last asked for events
-    SDL_PixelFormat* xrgb_ = nullptr;
-    std::bitset<SDL_NUM_SCANCODES> host_keys_;  // held keys whose press the host kept
     Pacer pacer_;
     QuietWatch quiet_;
     static constexpr uint64_t PRESENT_SAMPLE = 4;
     uint64_t presents_ = 0;          // with FORMATION_STATS, the presents so far
     uint64_t presented_cycles_ = 0;  // emulated time at the last present
     bool pacing_started_ = false;
-    PictureScaler scaler_;
-    int scale_ = 0;  // the --scale in force: the largest that fits the display
     Audio* audio_device_ = nullptr;
-    HostHold hold_ = HostHold::none;
-    bool had_focus_ = false;
     std::vector<KeyLine> bound_keys_;
     std::string hall_path_;  // the scores file F2 shows; "" when none is kept
+    std::mutex said_later_mutex_;
+    std::vector<std::string> said_later_;  // messages from other threads, not shown yet
     std::string notice_;
     Pacer::Clock::time_point notice_until_{};
     TitleState title_{};
@@ -942,19 +663,9 @@ class WindowHost : public pc::HostPort {
     bool pointer_shown_ = true;
     int volume_ = options_.volume.value_or(DEFAULT_VOLUME);
     int opened_volume_ = volume_;
-    Size opened_size_{0, 0};
     bool frame_presented_ = false;  // since the last wait
     bool woken_by_event_ = false;   // an event ended the last wait: waking_event_
     SDL_Event waking_event_{};
-
-    Osd osd_;
-    Size fallback_said_{0, 0};  // the size integer scaling last fell back at, said once
-
-    ScreenWatcher screen_;
-    std::mutex said_later_mutex_;
-    std::vector<std::string> said_later_;  // messages from other threads, not shown yet
-    std::vector<uint32_t> picture_;
-    std::vector<SDL_Rect> rects_;
 };
 
 // A different start every run: the count at power-on from the wall clock.
@@ -1050,9 +761,9 @@ int run_window(const Options& options) {
         std::optional<uint64_t> stats_from = RunStats::requested();
         std::optional<RunStats> stats;
         if (stats_from) stats.emplace(*stats_from);
-        WindowHost window(options, control, audio.queue(), stats ? &*stats : nullptr);
+        WindowHost window(options, control, audio.queue(), stats ? &*stats : nullptr,
+                          replay ? &*replay : nullptr);
         window.set_audio(&audio);
-        if (replay) window.watch(&*replay);
         window.set_bound_keys(bound_key_lines(options.key_bindings));
         // The start the recording names must be the one the PC really starts from.
         const uint16_t start_count =

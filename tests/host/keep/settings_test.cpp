@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/state/game_state.hpp"
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 #include "host/run/runner.hpp"
 
 namespace {
@@ -102,6 +102,15 @@ TEST(Settings, TheWrittenDefaultsReadBackAsTheDefaults) {
     s = parse(uncommented, error);
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->bindings.size(), 4u);
+    // The controllers' table is there whole: every control that does something by default.
+    const host::PadBindings pads = host::PadBindings::defaults();
+    for (int control = 0; control < host::PAD_CONTROL_COUNT; ++control) {
+        const host::PadAction& action = pads.action(control);
+        if (action.kind == host::PadAction::Kind::none) continue;
+        const std::string line = "# " + host::pad_control_name(control) + " = \"" +
+                                 host::pad_action_name(action) + "\"\n";
+        EXPECT_NE(host::default_settings_text().find(line), std::string::npos) << line;
+    }
 }
 
 TEST(Settings, EveryKindOfFaultNamesTheFileAndItsLine) {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/input/key_names.hpp"
 #include "host/run/course_digest.hpp"
 #include "host/run/input_script.hpp"
-#include "host/run/key_names.hpp"
 #include "host/run/runner.hpp"
 #include "temp_files.hpp"
 

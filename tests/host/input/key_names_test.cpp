@@ -1,4 +1,4 @@
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 #include <gtest/gtest.h>
 

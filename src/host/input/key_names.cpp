@@ -1,4 +1,4 @@
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 #include <algorithm>
 #include <array>
@@ -219,6 +219,13 @@ bool same_name(std::string_view a, std::string_view b) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+std::optional<pc::PcKey> bound_pc_key(const std::vector<KeyBinding>& bindings, int usage) {
+    for (const KeyBinding& binding : bindings) {
+        if (binding.usage == usage) return binding.key;
+    }
+    return pc_key_for_usb_usage(usage);
 }
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "host/window/gamepad_bindings.hpp"
+#include "host/input/gamepad_bindings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct Sent {
 
 using Events = std::vector<std::string>;
 
-constexpr int A = 0, B = 1, X = 2, Y = 3, BACK = 4, START = 6, LEFT_SHOULDER = 9,
+constexpr int A = 0, B = 1, X = 2, Y = 3, BACK = 4, GUIDE = 5, START = 6, LEFT_SHOULDER = 9,
               RIGHT_SHOULDER = 10, DP_UP = 11, DP_DOWN = 12, DP_LEFT = 13, DP_RIGHT = 14;
 constexpr int LEFT_X = 0, LEFT_Y = 1, RIGHT_X = 2, LEFT_TRIGGER = 4;
 
@@ -77,14 +77,16 @@ TEST(PadBindingsTest, DefaultsAreTheKeysThePageHasToo) {
         {"a", "Space"},
         {"start", "Enter"},
         {"back", "Esc"},
-        {"b", "Y"},
+        // As the labels read: Y answers Y, X (or B) answers N.
+        {"y", "Y"},
         {"x", "N"},
-        {"y", "Q"},
+        {"b", "N"},
         {"leftshoulder", "ScrollLock"},
         {"rightshoulder", "LevelStep"},
+        {"lefttrigger", "Q"},
+        {"guide", "Ctrl+C"},
         {"rightx-", "None"},
-        {"lefttrigger", "None"},
-        {"guide", "None"},
+        {"righttrigger", "None"},
     };
     for (const auto& [control, key] : expected) {
         EXPECT_EQ(host::pad_action_name(b.action(*host::pad_control_named(control))), key)
@@ -112,11 +114,17 @@ TEST(PadBindingsTest, BindTakesScriptKeyNamesAndRefusesUnknownOnes) {
     EXPECT_EQ(error.rfind("unknown controller input \"button7\" (the inputs: a b x y back", 0), 0u)
         << error;
     EXPECT_NE(error.find("leftx- leftx+"), std::string::npos) << error;
-    EXPECT_FALSE(b.bind("b", "Ctrl+C", error));
-    EXPECT_EQ(error.rfind("unknown key \"Ctrl+C\" for the controller input \"b\"", 0), 0u) << error;
+    ASSERT_TRUE(b.bind("rightstick", "ctrl+c", error)) << error;
+    EXPECT_EQ(host::pad_action_name(b.action(*host::pad_control_named("rightstick"))), "Ctrl+C");
+    for (const char* bad : {"Ctrl+", "Ctrl+Nothing", "Ctrl+Ctrl+C", "Shift+C"}) {
+        EXPECT_FALSE(b.bind("b", bad, error)) << bad;
+        const std::string says =
+            std::string("unknown key \"") + bad + "\" for the controller input";
+        EXPECT_EQ(error.rfind(says, 0), 0u) << error;
+    }
     EXPECT_FALSE(b.bind("b", "", error));
     // A refused binding leaves the table as it was.
-    EXPECT_EQ(host::pad_action_name(b.action(B)), "Y");
+    EXPECT_EQ(host::pad_action_name(b.action(B)), "N");
 }
 
 TEST(PadKeysTest, ButtonsAndTheStickHoldTheirKeys) {
@@ -148,8 +156,15 @@ TEST(PadKeysTest, ButtonsAndTheStickHoldTheirKeys) {
         keys.button(7, button, false);
     }
     EXPECT_EQ(sent.take(),
-              (Events{"down Enter", "up Enter", "down Esc", "up Esc", "down Y", "up Y", "down N",
-                      "up N", "down Q", "up Q", "down ScrollLock", "up ScrollLock"}));
+              (Events{"down Enter", "up Enter", "down Esc", "up Esc", "down N", "up N", "down N",
+                      "up N", "down Y", "up Y", "down ScrollLock", "up ScrollLock"}));
+
+    // The sound on the trigger; the guide button quits with Ctrl held around C.
+    keys.axis(7, LEFT_TRIGGER, 30000);
+    keys.axis(7, LEFT_TRIGGER, 0);
+    keys.button(7, GUIDE, true);
+    keys.button(7, GUIDE, false);
+    EXPECT_EQ(sent.take(), (Events{"down Q", "up Q", "down Ctrl", "down C", "up C", "up Ctrl"}));
 }
 
 TEST(PadKeysTest, LevelStepGivesTheNextDigitAtEachPress) {

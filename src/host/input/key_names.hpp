@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/pc.hpp"
 
@@ -38,5 +39,14 @@ std::optional<TypedKey> pc_key_for_character(char character);
 // keyboards that lack it. Nothing for keys the PC keyboard does not have, or that the host keeps
 // for itself (F11, F12).
 std::optional<pc::PcKey> pc_key_for_usb_usage(int usage);
+
+// A physical host key (its USB HID usage, which is SDL's scancode) that plays as a PC key.
+struct KeyBinding {
+    int usage;
+    pc::PcKey key;
+};
+
+// The PC key a host key plays: its binding, else the key at its place on a PC keyboard.
+std::optional<pc::PcKey> bound_pc_key(const std::vector<KeyBinding>& bindings, int usage);
 
 }  // namespace host

@@ -1,8 +1,8 @@
-#include "host/window/gamepad_bindings.hpp"
+#include "host/input/gamepad_bindings.hpp"
 
 #include <algorithm>
 
-#include "host/run/key_names.hpp"
+#include "host/input/key_names.hpp"
 
 namespace host {
 namespace {
@@ -20,6 +20,7 @@ constexpr std::array<std::string_view, PAD_AXIS_COUNT> AXIS_NAMES{
 
 constexpr std::string_view LEVEL_STEP = "LevelStep";
 constexpr std::string_view NOTHING = "None";
+constexpr std::string_view WITH_CTRL = "Ctrl+";
 constexpr int HIGHEST_LEVEL = 5;
 
 std::string every_control_name() {
@@ -36,7 +37,7 @@ struct DefaultBinding {
     std::string_view key;
 };
 
-constexpr std::array<DefaultBinding, 16> DEFAULT_BINDINGS{{
+constexpr std::array<DefaultBinding, 18> DEFAULT_BINDINGS{{
     {"dpleft", "Left"},
     {"dpright", "Right"},
     {"dpup", "Up"},
@@ -48,11 +49,13 @@ constexpr std::array<DefaultBinding, 16> DEFAULT_BINDINGS{{
     {"a", "Space"},
     {"start", "Enter"},
     {"back", "Esc"},
-    {"b", "Y"},
+    {"guide", "Ctrl+C"},
+    {"y", "Y"},
     {"x", "N"},
-    {"y", "Q"},
+    {"b", "N"},
     {"leftshoulder", "ScrollLock"},
     {"rightshoulder", "LevelStep"},
+    {"lefttrigger", "Q"},
 }};
 
 }  // namespace
@@ -106,7 +109,8 @@ int pad_axis_direction(int previous, int value) {
 std::string pad_action_name(const PadAction& action) {
     switch (action.kind) {
         case PadAction::Kind::key:
-            return pc_key_name(action.key);
+            return (action.with_ctrl ? std::string(WITH_CTRL) : std::string()) +
+                   pc_key_name(action.key);
         case PadAction::Kind::level_step:
             return std::string(LEVEL_STEP);
         case PadAction::Kind::none:
@@ -137,11 +141,17 @@ bool PadBindings::bind(std::string_view control, std::string_view pc_key, std::s
     } else if (std::optional<pc::PcKey> key = pc_key_named(pc_key)) {
         action.kind = PadAction::Kind::key;
         action.key = *key;
+    } else if (pc_key.size() > WITH_CTRL.size() &&
+               same_name(pc_key.substr(0, WITH_CTRL.size()), WITH_CTRL) &&
+               pc_key_named(pc_key.substr(WITH_CTRL.size()))) {
+        action.kind = PadAction::Kind::key;
+        action.key = *pc_key_named(pc_key.substr(WITH_CTRL.size()));
+        action.with_ctrl = true;
     } else {
         error = "unknown key \"" + std::string(pc_key) + "\" for the controller input \"" +
                 pad_control_name(*which) +
-                "\" (a key as input scripts name it, such as Space, Left or Scan:3B; "
-                "LevelStep; or None)";
+                "\" (a key as input scripts name it, such as Space, Left or Scan:3B, with "
+                "Ctrl+ before it to hold Ctrl too; LevelStep; or None)";
         return false;
     }
     actions_[*which] = action;
@@ -155,7 +165,7 @@ PadKeys::Pad& PadKeys::pad(int32_t id) {
     for (Pad& p : pads_) {
         if (p.id == id) return p;
     }
-    pads_.push_back(Pad{id, {}, {}});
+    pads_.push_back(Pad{id, {}, {}, {}});
     return pads_.back();
 }
 
@@ -165,7 +175,9 @@ void PadKeys::control(Pad& pad, int control, bool down) {
         if (!held) return;
         const pc::PcKey key = *held;
         held.reset();
-        if (--holders_[slot(key)] == 0) send_(key, false);
+        drop(key);
+        if (pad.with_ctrl[control]) drop(PC_LEFT_CTRL);
+        pad.with_ctrl[control] = false;
         return;
     }
     // A press of a control held already (a repeated event) changes nothing.
@@ -179,7 +191,17 @@ void PadKeys::control(Pad& pad, int control, bool down) {
         next_level_ = next_level_ % HIGHEST_LEVEL + 1;
     }
     held = key;
+    pad.with_ctrl[control] = action.with_ctrl;
+    if (action.with_ctrl) take(PC_LEFT_CTRL);
+    take(key);
+}
+
+void PadKeys::take(pc::PcKey key) {
     if (holders_[slot(key)]++ == 0) send_(key, true);
+}
+
+void PadKeys::drop(pc::PcKey key) {
+    if (--holders_[slot(key)] == 0) send_(key, false);
 }
 
 void PadKeys::button(int32_t id, int button, bool down) {

@@ -47,22 +47,27 @@ int pad_axis_direction(int previous, int value);
 struct PadAction {
     enum class Kind : uint8_t { none, key, level_step };
     Kind kind = Kind::none;
-    pc::PcKey key{};  // for Kind::key
+    pc::PcKey key{};         // for Kind::key
+    bool with_ctrl = false;  // Ctrl held with it: "Ctrl+C" quits at the skill menu
 };
 
-// The name bind() takes back: the key's input-script name, "LevelStep" or "None".
+// The name bind() takes back: the key's input-script name ("Ctrl+" before it for a key played
+// with Ctrl), "LevelStep" or "None".
 std::string pad_action_name(const PadAction& action);
 
 class PadBindings {
   public:
-    // d-pad and left stick: the grey arrows; a: Space (fire); start: Enter; back: Esc;
-    // b: Y and x: N (the monitor question); y: Q (sound); leftshoulder: ScrollLock (pause);
-    // rightshoulder: LevelStep. The browser page has the same.
+    // As the buttons' labels read on common pads: d-pad and left stick: the grey arrows;
+    // a: Space (fire); y: Y and x or b: N (the monitor question); start: Enter; back: Esc (ends a
+    // game); guide: Ctrl+C (quits at the skill menu); leftshoulder: ScrollLock (pause);
+    // rightshoulder: LevelStep; lefttrigger: Q (sound, no letter the screen asks for). The
+    // browser page has the same.
     static PadBindings defaults();
 
     // Makes `control` (a name as pad_control_named takes it, e.g. "x", "dpleft", "leftx-",
     // "lefttrigger") do `pc_key`: a PC key by its input-script name (pc_key_named: "Space",
-    // "Left", "Y", "5", "Scan:3B", ...), "LevelStep", or "None" to make it do nothing; names
+    // "Left", "Y", "5", "Scan:3B", ...), with "Ctrl+" before it to play it with Ctrl held,
+    // "LevelStep", or "None" to make it do nothing; names
     // ignore case. An unknown control or key leaves the table as it was and returns false, with
     // `error` saying what was wrong (a settings reader adds its file and line).
     bool bind(std::string_view control, std::string_view pc_key, std::string& error);
@@ -99,10 +104,13 @@ class PadKeys {
     struct Pad {
         int32_t id;
         std::array<std::optional<pc::PcKey>, PAD_CONTROL_COUNT> held;  // the key each one made
+        std::array<bool, PAD_CONTROL_COUNT> with_ctrl;                 // and Ctrl with it
         std::array<int8_t, PAD_AXIS_COUNT> direction;
     };
     Pad& pad(int32_t id);
     void control(Pad& pad, int control, bool down);
+    void take(pc::PcKey key);
+    void drop(pc::PcKey key);
     static size_t slot(pc::PcKey key) { return (key.scan & 0x7Fu) | (key.extended ? 0x80u : 0); }
 
     Send send_;
