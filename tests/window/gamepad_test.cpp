@@ -20,6 +20,7 @@
 #include "game/state/skill.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/dump.hpp"
+#include "host/temp_files.hpp"
 
 namespace {
 
@@ -110,7 +111,7 @@ class GamepadTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("formation_pad_") + info->name());
+        dir_ = host_tests::temp_dir() / (std::string("formation_pad_") + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -12,6 +12,7 @@
 
 #include "game/state/game_state.hpp"
 #include "host/run/runner.hpp"
+#include "temp_files.hpp"
 
 namespace {
 
@@ -115,7 +116,7 @@ class ScoresFile : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("formation_keep_") + info->name());
+        dir_ = host_tests::temp_dir() / (std::string("formation_keep_") + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
