@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Presses the arrow keys on an X display through the XTest extension, as a player would.
 
-scripts/bench-keys.py START SECONDS: waits START seconds, then for SECONDS taps Left and Right in
-turn (held 120 ms, one every 400 to 500 ms) into the window under the screen's centre.
-scripts/bench-keys.py focus START: waits START seconds, presses Right, takes the keyboard focus
-away from the window half a second later, and lets go of Right only after another 1.5 s.
+scripts/bench-keys.py START SECONDS: waits for the window under test (up to a minute), then START
+seconds more, then for SECONDS taps Left and Right in turn (held 120 ms, one every 400 to 500 ms)
+into the window under the screen's centre.
+scripts/bench-keys.py focus START: waits for the window, then START seconds, presses Right, takes
+the keyboard focus away from the window half a second later, and lets go of Right only after
+another 1.5 s.
 """
 import random
 import sys
@@ -20,6 +22,7 @@ def main():
     start = float(sys.argv[2] if focus else sys.argv[1])
     x = XKeys("bench-keys")
     keys = [x.code(XK_LEFT), x.code(XK_RIGHT)]
+    x.wait_title("", 60)  # a slow machine opens the window late: its time counts from there
     time.sleep(start)
     if focus:
         x.key(keys[1], True)

@@ -14,6 +14,8 @@ std::string recording(const std::string& course, const std::string& tail) {
 
 TEST(BoardIntake, RefusesWhatCannotBeReplayedAsSubmitted) {
     const std::string ours = course_digest_text();
+    // Built apart: GCC 12 sees a false overflow in a temporary string added to in place.
+    const std::string too_big_tail = std::string(150, '#').append("\nstop 9000\n");
     Limits limits;
     limits.max_recording_bytes = 200;
     limits.max_ticks = 10000;
@@ -32,7 +34,7 @@ TEST(BoardIntake, RefusesWhatCannotBeReplayedAsSubmitted) {
          "course 0123456789abcdef"},
         {"a script, not a recording", "seed 1\n300 tap Y\nstop 900\n", 400, "not a recording"},
         {"too long a run", recording(ours, "stop 10001\n"), 413, "10001 ticks"},
-        {"too big", recording(ours, std::string(150, '#') + "\nstop 9000\n"), 413, "bytes"},
+        {"too big", recording(ours, too_big_tail), 413, "bytes"},
         {"not text", recording(ours, std::string("# \x01\nstop 9000\n")), 400, "not text"},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { launchBrowser, openPage, serveSite, waitFor } from "./support.mjs";
+import { launchBrowser, openPage, serveSite, waitEmulated, waitFor } from "./support.mjs";
 
 let site;
 let browser;
@@ -41,7 +41,7 @@ async function centre(page, selector) {
 // The columns the ship takes over `ms`, read at its start and end.
 async function columnsOver(page, ms) {
   const from = (await ship(page)).column;
-  await page.waitForTimeout(ms);
+  await waitEmulated(page, ms);
   return [from, (await ship(page)).column];
 }
 
@@ -65,9 +65,9 @@ test("a phone: the touch controls answer, start a game, move the ship and fire a
   await page.tap('[data-keys="KeyY"]');
   await waitFor(page, () => window.formation.colourMonitor(), null, "the answer Y");
   await page.tap("#fire");
-  await page.waitForTimeout(400);
+  await waitEmulated(page, 400);
   await page.tap("#fire");
-  await page.waitForTimeout(600);
+  await waitEmulated(page, 600);
   // 5 starts a game at level 5, where bombs are few.
   await page.tap('[data-keys="Digit5"]');
   await waitFor(page, () => (window.formation.state().objects[0].flags & 1) !== 0, null,
@@ -77,11 +77,11 @@ test("a phone: the touch controls answer, start a game, move the ship and fire a
   // A finger that slides off the button lets it go.
   const right = await centre(page, '#pad-move [data-keys="ArrowRight"]');
   await fingers("touchStart", [{ ...right, id: 3 }]);
-  await page.waitForTimeout(300);
+  await waitEmulated(page, 300);
   const [r0, r1] = await columnsOver(page, 300);
   assert.ok(r1 > r0, `the ship moves right while held: ${r0} -> ${r1}`);
   await fingers("touchMove", [{ x: right.x, y: 100, id: 3 }]);
-  await page.waitForTimeout(100);
+  await waitEmulated(page, 100);
   const [off0, off1] = await columnsOver(page, 500);
   assert.equal(off1, off0, "the ship stops when the finger slides off onto the picture");
   await fingers("touchEnd", []);
@@ -93,7 +93,7 @@ test("a phone: the touch controls answer, start a game, move the ship and fire a
   const corner = await centre(page, '#pad-move [data-keys="ArrowDown ArrowLeft"]');
   const fire = await centre(page, "#fire");
   await fingers("touchStart", [{ ...left, id: 1 }]);
-  await page.waitForTimeout(200);
+  await waitEmulated(page, 200);
   const [start, moving] = await columnsOver(page, 400);
   assert.ok(moving < start, `the ship moves left while held: ${start} -> ${moving}`);
   assert.ok(await page.locator('#pad-move [data-keys="ArrowLeft"]').evaluate(
@@ -102,7 +102,7 @@ test("a phone: the touch controls answer, start a game, move the ship and fire a
     "the left edge", 4000);
   const high = await ship(page);
   await fingers("touchMove", [{ ...corner, id: 1 }]);
-  await page.waitForTimeout(600);
+  await waitEmulated(page, 600);
   const low = await ship(page);
   assert.ok(low.row > high.row, `the corner moves the ship down: ${high.row} -> ${low.row}`);
   assert.equal(low.flags, 1, "the ship is alive");
@@ -111,9 +111,9 @@ test("a phone: the touch controls answer, start a game, move the ship and fire a
   const lower = await ship(page);
   assert.ok(lower.row > low.row || lower.row >= 40, `still moving: ${low.row} -> ${lower.row}`);
   await fingers("touchEnd", []);
-  await page.waitForTimeout(100);
+  await waitEmulated(page, 100);
   const stopped = await ship(page);
-  await page.waitForTimeout(500);
+  await waitEmulated(page, 500);
   const stays = await ship(page);
   assert.deepEqual([stays.row, stays.column], [stopped.row, stopped.column],
     "the ship stops when the fingers lift");
@@ -187,9 +187,9 @@ test("gamepads: Y answers, A goes on, the right shoulder steps the levels, stick
   await tapButton(3);
   await waitFor(page, () => window.formation.colourMonitor(), null, "Y: yes, a colour monitor");
   await tapButton(0);
-  await page.waitForTimeout(400);
+  await waitEmulated(page, 400);
   await tapButton(0);
-  await page.waitForTimeout(600);
+  await waitEmulated(page, 600);
   // The right shoulder's first press is 1: a game at level 1.
   await tapButton(5);
   await waitFor(page, () => (window.formation.state().objects[0].flags & 1) !== 0, null,
@@ -198,12 +198,12 @@ test("gamepads: Y answers, A goes on, the right shoulder steps the levels, stick
 
   // The stick past half way moves the ship; inside the dead zone it does not.
   await pad(0, [], [-0.9, 0.1, 0, 0]);
-  await page.waitForTimeout(200);
+  await waitEmulated(page, 200);
   const [a0, a1] = await columnsOver(page, 400);
   assert.ok(a1 < a0, `the stick moves the ship left: ${a0} -> ${a1}`);
   // Below 3/8 of its travel the stick lets go, as the window's does.
   await pad(0, [], [-0.3, 0.3, 0, 0]);
-  await page.waitForTimeout(100);
+  await waitEmulated(page, 100);
   const [b0, b1] = await columnsOver(page, 400);
   assert.equal(b1, b0, "inside the dead zone the ship stays");
 
@@ -211,21 +211,21 @@ test("gamepads: Y answers, A goes on, the right shoulder steps the levels, stick
   // with its stick over lets go at once.
   await pad(0, [15]);
   await pad(1, [], [0.9, 0, 0, 0]);
-  await page.waitForTimeout(200);
+  await waitEmulated(page, 200);
   await pad(0, []);
-  await page.waitForTimeout(100);
+  await waitEmulated(page, 100);
   const [c0, c1] = await columnsOver(page, 400);
   assert.ok(c1 > c0, `the second pad still holds Right: ${c0} -> ${c1}`);
   await pad(1, null);
-  await page.waitForTimeout(100);
+  await waitEmulated(page, 100);
   const [d0, d1] = await columnsOver(page, 400);
   assert.equal(d1, d0, "the unplugged pad's Right is let go");
 
   // Back ends the game; past the intro, the right shoulder's next press is 2.
   await tapButton(8);
-  await page.waitForTimeout(1500);
+  await waitEmulated(page, 1500);
   await tapButton(0);
-  await page.waitForTimeout(600);
+  await waitEmulated(page, 600);
   const counter = await page.evaluate(() => window.formation.state().variables.game_counter);
   await tapButton(5);
   await waitFor(page, (n) => window.formation.state().variables.game_counter > n, counter,

@@ -12,11 +12,13 @@ import {
   canvasColours,
   canvasMismatches,
   hexBytes,
+  holdKey,
   launchBrowser,
   openPage,
   pressKey,
   serveSite,
   snapshot,
+  waitEmulated,
   waitFor,
 } from "./support.mjs";
 
@@ -56,7 +58,7 @@ test("a player's session: monitor question, title, menu, a game at level 3, move
 
   // The monitor question, in mode 5: grey text on black.
   await waitFor(page, () => window.formation.framesDrawn() > 0, null, "the first frame");
-  await page.waitForTimeout(300);
+  await waitEmulated(page, 300);
   let s = await snapshot(page);
   assert.equal(s.colourMonitor, false);
   assert.ok(s.modeControl & MODE_CONTROL_BURST_OFF, "mode 5 before the answer");
@@ -83,13 +85,13 @@ test("a player's session: monitor question, title, menu, a game at level 3, move
   const beforeTitleKey = s.state.variables.game_counter;
   await page.evaluate(() => window.formation.heard());
   await pressKey(page, "Space");
-  await page.waitForTimeout(400);
+  await waitEmulated(page, 400);
   await pressKey(page, "Space");
-  await page.waitForTimeout(600);
+  await waitEmulated(page, 600);
   const tune = await page.evaluate(() => window.formation.heard());
   assert.ok(tune.peak > 1000, `the intro's tune is heard (peak ${tune.peak})`);
   // The menu is silent: the speaker's inaudible count gives no sound at all.
-  await page.waitForTimeout(500);
+  await waitEmulated(page, 500);
   assert.equal((await page.evaluate(() => window.formation.heard())).peak, 0, "the menu is silent");
   s = await snapshot(page);
   assertScreen(s, "the controls screen");
@@ -118,16 +120,16 @@ test("a player's session: monitor question, title, menu, a game at level 3, move
   // and Right a step or two back (not into the formation's first column); Down takes it below
   // the formation's top, from where it can fire.
   const entered = s.state.objects[0];
-  await pressKey(page, "ArrowLeft", 1500);
+  await holdKey(page, "ArrowLeft", 1500);
   s = await snapshot(page);
   const left = s.state.objects[0];
   assert.ok(left.column < entered.column, `the ship moved left: ${entered.column} -> ${left.column}`);
   assertScreen(s, "the ship moved left");
-  await pressKey(page, "ArrowRight", 60);
+  await holdKey(page, "ArrowRight", 60);
   s = await snapshot(page);
   const right = s.state.objects[0];
   assert.ok(right.column > left.column, `the ship moved right: ${left.column} -> ${right.column}`);
-  await pressKey(page, "ArrowDown", 1000);
+  await holdKey(page, "ArrowDown", 1000);
   s = await snapshot(page);
   const down = s.state.objects[0];
   assert.ok(down.row >= 35, `the ship moved down: ${right.row} -> ${down.row}`);
@@ -135,7 +137,7 @@ test("a player's session: monitor question, title, menu, a game at level 3, move
   assertScreen(s, "the ship moved down");
 
   // Space fires: the missile flies up, and the hold that waited for the first shot ends.
-  await pressKey(page, "Space", 100);
+  await holdKey(page, "Space", 100);
   await waitFor(
     page,
     () => (window.formation.state().objects[1].flags & 1) !== 0,
@@ -146,7 +148,7 @@ test("a player's session: monitor question, title, menu, a game at level 3, move
   s = await snapshot(page);
   assertScreen(s, "the missile in flight");
   const missileRow = s.state.objects[1].row;
-  await page.waitForTimeout(100);
+  await waitEmulated(page, 100);
   const later = (await snapshot(page)).state.objects[1];
   assert.ok(later.flags === 0 || later.row < missileRow, "the missile flies upwards");
 
@@ -211,7 +213,7 @@ for (const [how, lose] of Object.entries(LOSING_FOCUS)) {
     // N answered the question; the title picture waits for a key. Had N stayed down, the PC's
     // own repeat would end the picture after half a second.
     await waitFor(page, () => window.formation.framesDrawn() > 1, null, "the answer N");
-    await page.waitForTimeout(200);
+    await waitEmulated(page, 200);
     let s = await snapshot(page);
     assert.equal(s.colourMonitor, false);
     assert.ok(s.modeControl & MODE_CONTROL_BURST_OFF, "N keeps mode 5");
@@ -222,7 +224,7 @@ for (const [how, lose] of Object.entries(LOSING_FOCUS)) {
       // A repeat whose press the page never saw is no press either.
       window.dispatchEvent(new KeyboardEvent("keydown", { code: "Space", repeat: true }));
     });
-    await page.waitForTimeout(1200);
+    await waitEmulated(page, 1200);
     s = await snapshot(page);
     assert.equal(s.framesDrawn, frames, "the title picture stays: no key was held or repeated");
     // A real key ends it.
@@ -253,7 +255,7 @@ test("Ctrl+C at the menu restarts the machine, and the page's PC boots afresh", 
   // The ticks count again from the power-on, and the program's variables are loaded anew: the
   // monitor question is asked again, in mode 5.
   await waitFor(page, () => window.formation.tick() < 700, null, "the restart");
-  await page.waitForTimeout(300);
+  await waitEmulated(page, 300);
   const s = await snapshot(page);
   assert.equal(s.colourMonitor, false);
   assert.equal(s.state.variables.game_counter, 0);

@@ -186,6 +186,23 @@ export async function pressKey(page, code, ms = 80) {
   await page.keyboard.up(code);
 }
 
+// Waits for `ms` of the PC's time, not the wall clock's: on a busy machine the page runs late,
+// and a wait of wall time could end before the game had moved at all. 1,193,182 / 1,310 ticks a
+// second; the limit is generous. Only while the PC runs: a paused replay's ticks stand still.
+export async function waitEmulated(page, ms) {
+  const from = await page.evaluate(() => window.formation.tick());
+  const until = from + Math.ceil((ms * 1193182) / 1310 / 1000);
+  await waitFor(page, (t) => window.formation.tick() >= t, until, `${ms} ms of the PC's time`,
+    15000 + 20 * ms);
+}
+
+// A key held for `ms` of the PC's time: a hold that moves the ship moves it as far on any machine.
+export async function holdKey(page, code, ms) {
+  await page.keyboard.down(code);
+  await waitEmulated(page, ms);
+  await page.keyboard.up(code);
+}
+
 export async function waitFor(page, predicate, arg, what, timeout = 15000) {
   try {
     await page.waitForFunction(predicate, arg, { timeout, polling: 20 });

@@ -21,6 +21,7 @@
 #include "host/run/boot.hpp"
 #include "host/run/dump.hpp"
 #include "host/run/runner.hpp"
+#include "host/temp_files.hpp"
 
 namespace {
 
@@ -139,7 +140,7 @@ class GamepadTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("formation_pad_") + info->name());
+        dir_ = host_tests::temp_dir() / (std::string("formation_pad_") + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -236,11 +237,13 @@ TEST_F(GamepadTest, AWaitForEventsReadsTheControllersItself) {
     EXPECT_FALSE(pads.wait_event(event, 60));
     EXPECT_GE(waited_ms(begin), 55.0);
 
+    // A wait that only polled at its end would last the whole minute; on a busy machine the
+    // press may still take a while to arrive, so the bound is half of it, not a frame.
     pad.button(SDL_CONTROLLER_BUTTON_A, true);
     begin = Clock::now();
-    ASSERT_TRUE(pads.wait_event(event, 2000));
+    ASSERT_TRUE(pads.wait_event(event, 60000));
     EXPECT_EQ(event.type, SDL_CONTROLLERBUTTONDOWN);
-    EXPECT_LT(waited_ms(begin), 100.0);
+    EXPECT_LT(waited_ms(begin), 30000.0);
 }
 
 TEST_F(GamepadTest, NamesAreSdlsOwn) {

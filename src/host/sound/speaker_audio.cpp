@@ -186,6 +186,10 @@ void SpeakerQueue::publish_pace(uint64_t cycles, std::chrono::steady_clock::time
 }
 
 void SpeakerQueue::fill(std::span<int16_t> out) {
+    fill(out, std::chrono::steady_clock::now());
+}
+
+void SpeakerQueue::fill(std::span<int16_t> out, std::chrono::steady_clock::time_point wall_now) {
     const int count = static_cast<int>(out.size());
     taken_.clear();
     {
@@ -198,9 +202,9 @@ void SpeakerQueue::fill(std::span<int16_t> out) {
     const double hz = pc::PIT_INPUT_HZ;
     double now = static_cast<double>(now_cycles_.load(std::memory_order_relaxed));
     if (paced_.load(std::memory_order_acquire)) {
-        const int64_t wall_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count();
+        const int64_t wall_ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(wall_now.time_since_epoch())
+                .count();
         const double due_now =
             static_cast<double>(pace_cycles_.load(std::memory_order_relaxed)) +
             static_cast<double>(wall_ns - pace_ns_.load(std::memory_order_relaxed)) * hz / 1e9;

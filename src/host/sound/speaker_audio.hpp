@@ -95,7 +95,9 @@ class SpeakerQueue : public pc::SpeakerSink {
     void speaker_changed(uint64_t cycles, pc::SpeakerState state) override;  // emulation
     void publish_time(uint64_t cycles);                                      // emulation
     void fill(std::span<int16_t> out);                                       // audio thread
-    void set_volume(int percent);                                            // any thread
+    // The same, with the wall clock read by the caller: a test's clock, that no scheduler moves.
+    void fill(std::span<int16_t> out, std::chrono::steady_clock::time_point wall_now);
+    void set_volume(int percent);  // any thread
     // A real-time host's pace: emulated cycle `cycles` is due at wall-clock time `when`. With it
     // the samples follow the wall clock rather than the bursts in which the emulation runs ahead
     // of it (never rendering past what has been published).

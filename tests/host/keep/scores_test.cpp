@@ -1,4 +1,5 @@
 #include "host/keep/scores.hpp"
+#include "host/keep/file_access.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "game/state/game_state.hpp"
 #include "host/run/runner.hpp"
+#include "temp_files.hpp"
 
 namespace {
 
@@ -256,7 +258,7 @@ class ScoresFile : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("formation_keep_") + info->name());
+        dir_ = host_tests::temp_dir() / (std::string("formation_keep_") + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -342,7 +344,9 @@ TEST_F(ScoresFile, ADamagedFileIsReportedLeftAloneThenKeptAsideBeforeAWrite) {
     host::ScoreKeeper keeper(path("scores.json"), [&](const std::string& m) { said.push_back(m); });
     EXPECT_FALSE(keeper.load());
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0].rfind(path("scores.json") + ":3: not a scores file", 0), 0u) << said[0];
+    // The path as messages quote outside text: cut where it is long, as a test folder's may be.
+    EXPECT_EQ(said[0].rfind(host::shown_text(path("scores.json")) + ":3: not a scores file", 0), 0u)
+        << said[0];
     EXPECT_EQ(text("scores.json"), damaged);  // untouched until a write is due
 
     std::string message;
@@ -364,7 +368,8 @@ TEST_F(ScoresFile, AWriteThatCannotBeMadeSaysSoAndLeavesNothing) {
     std::string message;
     EXPECT_FALSE(
         host::write_scores_file(path("no/such/folder/scores.json"), entry(1, 5, "ABC"), message));
-    EXPECT_NE(message.find("no/such/folder/scores.json"), std::string::npos) << message;
+    EXPECT_NE(message.find(host::shown_text(path("no/such/folder/scores.json"))), std::string::npos)
+        << message;
     EXPECT_TRUE(files().empty());
 }
 

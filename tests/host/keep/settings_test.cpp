@@ -10,6 +10,7 @@
 #include "game/state/game_state.hpp"
 #include "host/input/key_names.hpp"
 #include "host/run/runner.hpp"
+#include "temp_files.hpp"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST(Settings, HostKeyNamesAreSdlsAndBindingsReplaceTheKeysPlace) {
 }
 
 TEST(Settings, WriteConfigNeverReplacesAFile) {
-    const fs::path dir = fs::temp_directory_path() / "formation_write_config";
+    const fs::path dir = host_tests::temp_dir() / "formation_write_config";
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string path = (dir / "formation.toml").string();
@@ -218,7 +219,7 @@ TEST(Settings, WriteConfigNeverReplacesAFile) {
 
 // The ship's column after a player's game with `keys` added to the start.
 int ship_column_after(const std::string& keys) {
-    const fs::path dir = fs::temp_directory_path() / "formation_binding";
+    const fs::path dir = host_tests::temp_dir() / "formation_binding";
     fs::create_directories(dir);
     std::ofstream(dir / "keys.txt") << "300 tap y\n600 tap Space\n900 tap Space\n1200 tap Enter\n"
                                     << keys;

@@ -73,7 +73,7 @@ namespace {
 TEST(Screenshot, F12SavesAsShownAndExactUnderTheNextNumber) {
     namespace fs = std::filesystem;
     pc::power_on();
-    const fs::path folder = fs::temp_directory_path() / "formation_f12_test" / "screenshots";
+    const fs::path folder = host_tests::temp_dir() / "formation_f12_test" / "screenshots";
     fs::remove_all(folder.parent_path());
     struct Case {
         int shown_width, shown_height;

@@ -9,6 +9,7 @@
 #include "game/play/objects.hpp"
 #include "game/state/game_state.hpp"
 #include "pc/pc.hpp"
+#include "temp_files.hpp"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(DumpTest, VideoIsLowerCaseHexInMemoryOrder) {
 
 TEST_F(DumpTest, WritesParsableJsonEvenWithStrayBytesInText) {
     game::run_variables.initials_characters[0] = static_cast<char>(0xFF);  // not UTF-8
-    std::string path = (std::filesystem::temp_directory_path() / "formation_dump.json").string();
+    std::string path = (host_tests::temp_dir() / "formation_dump.json").string();
     std::string error;
     ASSERT_TRUE(host::write_dump(path, error)) << error;
     std::ifstream in(path);

@@ -17,7 +17,7 @@ namespace {
 using host_tests::read_all;
 
 std::string write_temp(const char* name, const std::string& text) {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::string path = (host_tests::temp_dir() / name).string();
     std::ofstream(path) << text;
     return path;
 }
@@ -65,7 +65,7 @@ TEST(Runner, PlanErrorsNameTheFileAndTheLine) {
 
 TEST(Runner, BadInputRunsNothingAndExitsWithTwo) {
     std::string path = write_temp("formation_bad_input.txt", "x\n");
-    std::string dump = (std::filesystem::temp_directory_path() / "formation_never.json").string();
+    std::string dump = (host_tests::temp_dir() / "formation_never.json").string();
     std::filesystem::remove(dump);
     host::Options options;
     options.headless = true;
@@ -91,8 +91,7 @@ TEST(Runner, ControlStopsAtTheLastTick) {
 // Runs a script headless to `ticks` and returns its dump.
 std::string dump_of_run(const std::string& script, uint64_t ticks) {
     const std::string input = write_temp("formation_fresh_run.txt", script);
-    const std::string dump =
-        (std::filesystem::temp_directory_path() / "formation_fresh_run.json").string();
+    const std::string dump = (host_tests::temp_dir() / "formation_fresh_run.json").string();
     host::Options options;
     options.headless = true;
     options.input_path = input;

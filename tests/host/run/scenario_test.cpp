@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/run/runner.hpp"
+#include "temp_files.hpp"
 
 namespace {
 
@@ -19,7 +20,7 @@ class Scenario : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("formation_") + info->name());
+        dir_ = host_tests::temp_dir() / (std::string("formation_") + info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -1,4 +1,5 @@
 #include "host/run/speaker_log.hpp"
+#include "temp_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(SpeakerLog, WritesOneLineAChangeAndPassesItOn) {
     clock.boundary(11, 14410);
     Recorder next;
     host::SpeakerLog log(clock, &next);
-    std::string path = (std::filesystem::temp_directory_path() / "formation_speaker.tsv").string();
+    std::string path = (host_tests::temp_dir() / "formation_speaker.tsv").string();
     std::string error;
     ASSERT_TRUE(log.open(path, error)) << error;
     log.speaker_changed(14410 + 655, {1193, true, true});

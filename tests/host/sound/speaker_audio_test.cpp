@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -189,7 +190,7 @@ TEST(SpeakerAudio, APacedQueueFollowsTheWallClockNotTheEmulationsLead) {
         queue.publish_time(wall_cycles + pc::PIT_INPUT_HZ / 10);
         if (c.paced) queue.publish_pace(wall_cycles, now);
         std::vector<int16_t> block(480);
-        queue.fill(block);
+        queue.fill(block, now);
         EXPECT_EQ(peak(block) > 5000, c.tone_heard) << c.paced;
     }
     // Behind the wall clock (a stall), the published time bounds it: nothing unknown is rendered.
@@ -198,13 +199,14 @@ TEST(SpeakerAudio, APacedQueueFollowsTheWallClockNotTheEmulationsLead) {
     behind.publish_time(wall_cycles - pc::PIT_INPUT_HZ / 2 + pc::PIT_INPUT_HZ / 20);
     behind.publish_pace(wall_cycles, now);
     std::vector<int16_t> block(480);
-    behind.fill(block);
+    behind.fill(block, now);
     EXPECT_GT(peak(block), 5000);
 }
 
 // A real-time host skipped 30 ms of quiet emulated time: in silence the samples catch up at once,
 // so that a tone just after the skip is heard in the next block rather than 30 ms late; nothing
-// counts as a resync.
+// counts as a resync. The blocks are filled at the instant the pace names: the test's own clock,
+// so that a slow scheduler between the pace and the fill does not move the block.
 TEST(SpeakerAudio, InSilenceThePacedSamplesCatchUpWithASkipAtOnce) {
     const uint64_t start = 10 * pc::PIT_INPUT_HZ;
     const uint64_t ms = pc::PIT_INPUT_HZ / 1000;
@@ -214,46 +216,76 @@ TEST(SpeakerAudio, InSilenceThePacedSamplesCatchUpWithASkipAtOnce) {
     queue.publish_time(start + 100 * ms);
     queue.publish_pace(start, now);
     std::vector<int16_t> block(480);
-    queue.fill(block);  // the first block starts at the wall clock less the delay
+    queue.fill(block, now);  // the first block starts at the wall clock less the delay
     EXPECT_LT(peak(block), 100);
     // The skip: what was due 30 ms from now is due now. A tone starts 2 ms into the next block.
     queue.speaker_changed(start + 30 * ms - delay + 2 * ms, tone(1193));
     queue.publish_pace(start + 30 * ms, now);
-    queue.fill(block);
+    queue.fill(block, now);
     EXPECT_GT(peak(block), 5000);
     EXPECT_EQ(queue.resyncs(), 0);
 }
 
 // As in the window: the audio thread fills blocks while the emulation queues changes and
 // publishes its time. Run under ThreadSanitizer (scripts/test), a race between them fails here.
+// The two threads hand off by conditions, never by the scheduler: the audio thread fills a block
+// only once the changes for it and its delay are published, and the emulation runs at most a few
+// blocks ahead of the blocks taken. Between the hand-offs both run at once, so that the queue's
+// own locking is what ThreadSanitizer sees.
 TEST(SpeakerAudio, QueueIsFilledByOneThreadWhileAnotherPublishes) {
-    host::SpeakerQueue queue(RATE_HZ, 480);
-    std::atomic<bool> done{false};
-    std::atomic<int> blocks{0};
-    std::atomic<int> loudest{0};
-    std::thread audio([&] {
-        std::vector<int16_t> block(480);
-        while (!done.load()) {
-            queue.fill(block);
-            loudest.store(std::max(loudest.load(), peak(block)));
-            blocks.fetch_add(1);
-        }
-    });
     // A tone whose count changes every millisecond of emulated time, ten changes a block of
-    // samples, kept within a few blocks of the audio thread as real time would keep it.
+    // samples.
     constexpr int CHANGES = 2000;
     constexpr int CHANGES_PER_BLOCK = 10;
+    // A block waits for its own changes, the queue's delay (a block and 6 ms) and a block to
+    // spare; the emulation waits when it is this many blocks ahead.
+    constexpr int BLOCKS_PUBLISHED_BEFORE_A_FILL = 3;
+    constexpr int BLOCKS_AHEAD = 5;
+    host::SpeakerQueue queue(RATE_HZ, 480);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int published = 0;  // changes
+    int blocks = 0;
+    bool done = false;
+    int loudest = 0;
+    std::thread audio([&] {
+        std::vector<int16_t> block(480);
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] {
+                    return done || published >= (blocks + BLOCKS_PUBLISHED_BEFORE_A_FILL) *
+                                                    CHANGES_PER_BLOCK;
+                });
+                if (published < (blocks + BLOCKS_PUBLISHED_BEFORE_A_FILL) * CHANGES_PER_BLOCK)
+                    return;
+            }
+            queue.fill(block);
+            std::lock_guard lock(mutex);
+            loudest = std::max(loudest, peak(block));
+            ++blocks;
+            changed.notify_all();
+        }
+    });
     uint64_t cycles = 0;
     for (int change = 0; change < CHANGES; ++change) {
         cycles += pc::PIT_INPUT_HZ / 1000;
         queue.speaker_changed(cycles, tone(change % 2 ? 1193 : 2386));
         queue.publish_time(cycles);
-        while (change / CHANGES_PER_BLOCK > blocks.load() + 4) std::this_thread::yield();
+        std::unique_lock lock(mutex);
+        published = change + 1;
+        changed.notify_all();
+        changed.wait(lock, [&] { return published < (blocks + BLOCKS_AHEAD) * CHANGES_PER_BLOCK; });
     }
-    done.store(true);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
     audio.join();
-    EXPECT_GE(blocks.load(), CHANGES / CHANGES_PER_BLOCK - 5);
-    EXPECT_GT(loudest.load(), 5000);  // the changes reached the audio thread
+    EXPECT_EQ(blocks, CHANGES / CHANGES_PER_BLOCK - BLOCKS_PUBLISHED_BEFORE_A_FILL + 1);
+    EXPECT_GT(loudest, 5000);       // the changes reached the audio thread
+    EXPECT_EQ(queue.resyncs(), 0);  // fed in time, the samples never had to jump
 }
 
 }  // namespace
