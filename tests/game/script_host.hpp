@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 #include "game/game_fixture.hpp"
 #include "game/keys.hpp"
 #include "pc/host_port.hpp"

@@ -67,7 +67,7 @@ def main():
             missing.append(name)
     if missing:
         print("FAILED: variables of the game that the dump does not show: " + ", ".join(missing))
-        print("Show them through src/game/frame/state_view (a run variable also goes in its list).")
+        print("Show them through src/game/flow/state_view (a run variable also goes in its list).")
         return 1
     print(f"every one of the game's {len(symbols)} writable variables is in the dump")
     return 0

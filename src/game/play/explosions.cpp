@@ -5,7 +5,7 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/score.hpp"
-#include "game/frame/flow.hpp"
+#include "game/flow/flow.hpp"
 #include "game/machine/sound.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/skill.hpp"

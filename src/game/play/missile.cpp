@@ -4,7 +4,7 @@
 #include "game/assets/tunes.hpp"
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
-#include "game/frame/flow.hpp"
+#include "game/flow/flow.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/sound.hpp"
 #include "game/play/bombs.hpp"

@@ -5,7 +5,7 @@
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/flow.hpp"
+#include "game/flow/flow.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/sound.hpp"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 #include "host/run/boot.hpp"
 
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 #include "game/state/game_state.hpp"
 
 namespace host {

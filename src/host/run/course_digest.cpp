@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "pc/clock.hpp"
 
 namespace host {

@@ -1,6 +1,6 @@
 #include "host/run/dump.hpp"
 
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "game/play/objects.hpp"
 #include "game/screens/intro.hpp"
 #include "host/keep/file_access.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "host/options.hpp"
 #include "host/run/run_control.hpp"
 

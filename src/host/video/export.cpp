@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "host/picture/screen_watcher.hpp"
 #include "host/picture/sharp_scaler.hpp"
 #include "host/run/boot.hpp"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "host/keep/score_watcher.hpp"
 #include "host/web/state_json.hpp"
 #include "host/web/web_host.hpp"

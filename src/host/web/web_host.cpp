@@ -135,7 +135,7 @@ void WebHost::host_hold() {
     holding_ = false;
     page::show_message("");
     // The pacing starts again from here rather than catching up the time spent away.
-    pacing_ = FramePacing{};
+    pacing_ = PagePacing{};
 }
 
 void WebHost::present() {
@@ -151,7 +151,7 @@ void WebHost::wait_until(uint64_t cycles) {
     frame_due_ = false;
     if (sound_on_) speaker_.feed(cycles);
     double yield_ms = pacing_.at_frame(paced_cycles(cycles), emscripten_get_now());
-    if (yield_ms == FramePacing::NO_YIELD) return;
+    if (yield_ms == PagePacing::NO_YIELD) return;
     // Whole milliseconds, rounded up: never ahead of the wall clock.
     emscripten_sleep(static_cast<unsigned>(std::ceil(yield_ms)));
     pacing_.resumed(emscripten_get_now());

@@ -13,7 +13,7 @@
 #include "host/picture/screen_watcher.hpp"
 #include "host/run/replay.hpp"
 #include "host/run/run_control.hpp"
-#include "host/web/frame_pacing.hpp"
+#include "host/web/page_pacing.hpp"
 #include "host/web/web_audio.hpp"
 #include "pc/host_port.hpp"
 
@@ -84,7 +84,7 @@ class WebHost : public pc::HostPort, private InputSink {
     std::string replay_shown_;
 
     WebSpeaker speaker_;
-    FramePacing pacing_;
+    PagePacing pacing_;
     bool frame_due_ = false;
     // A player's game goes to the page's storage by the window's rule (never a demo game);
     // made again at each boot.

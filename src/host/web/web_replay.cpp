@@ -30,7 +30,7 @@ void WebHost::watch(ReplayPosition* replay) {
 void WebHost::rewound() {
     restarted();
     control_.rewind();
-    pacing_ = FramePacing{};
+    pacing_ = PagePacing{};
 }
 
 // Emulated cycles as the pacing takes them: at another speed, the time since the speed was set
@@ -52,7 +52,7 @@ void WebHost::replay_at_tick(uint64_t tick) {
         // Landed: the pacing starts again from here (after a seek back the clock started over:
         // the speed counts from here too), and the picture is shown whole.
         seeking_ = false;
-        pacing_ = FramePacing{};
+        pacing_ = PagePacing{};
         speed_anchor_cycles_ = pc::now_cycles();
         replay_sound();
         draw(true);
@@ -122,7 +122,7 @@ void WebHost::replay_seek(bool back) {
 void WebHost::replay_speed_changed() {
     replay_speed_ = replay_->speed();
     speed_anchor_cycles_ = pc::now_cycles();
-    pacing_ = FramePacing{};
+    pacing_ = PagePacing{};
 }
 
 // The sound plays at the normal speed only, and not while paused, held at the end or seeking.
@@ -149,7 +149,7 @@ void WebHost::replay_hold() {
         take_page_keys();
     }
     // The pacing starts again from here rather than catching up the time spent looking.
-    pacing_ = FramePacing{};
+    pacing_ = PagePacing{};
     replay_sound();
     show_replay();
 }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "host/run/input_script.hpp"
 #include "pc/pc.hpp"
 

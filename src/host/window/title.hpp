@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "host/input/router.hpp"
 #include "host/run/replay_text.hpp"
 

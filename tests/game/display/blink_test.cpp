@@ -5,7 +5,7 @@
 #include "../game_fixture.hpp"
 #include "../machine/pc_helpers.hpp"
 #include "game/assets/tunes.hpp"
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/tick.hpp"
 #include "game/state/game_state.hpp"

@@ -4,7 +4,7 @@
 
 #include "../game_fixture.hpp"
 #include "../machine/pc_helpers.hpp"
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 #include "game/machine/machine.hpp"
 #include "game/state/game_state.hpp"
 

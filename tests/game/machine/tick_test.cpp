@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "../game_fixture.hpp"
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 #include "game/machine/machine.hpp"
 #include "game/state/game_state.hpp"
 #include "pc/bios_timer.hpp"

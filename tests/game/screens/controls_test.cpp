@@ -8,7 +8,7 @@
 #include "game/assets/sprites.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/screen.hpp"
-#include "game/frame/flow.hpp"
+#include "game/flow/flow.hpp"
 #include "game/play/objects.hpp"
 #include "game/script_host.hpp"
 #include "game/state/game_state.hpp"

@@ -4,7 +4,7 @@
 #include "game/assets/intro_art.hpp"
 #include "game/display/drawing.hpp"
 #include "game/display/geometry.hpp"
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/random.hpp"

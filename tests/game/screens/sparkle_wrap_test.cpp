@@ -1,7 +1,7 @@
 // The sparkle fill's test of the byte after the last one of the buffer: byte 0, by the CGA's
 // 16 KB repeat, reached without asking for an offset past the buffer (the soak test's rule).
 #include "display/screen.hpp"
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/screens/intro.hpp"

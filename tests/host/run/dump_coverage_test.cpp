@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "game/play/objects.hpp"
 #include "game/screens/intro.hpp"
 #include "game/state/game_state.hpp"

@@ -6,7 +6,7 @@
 #include "game/assets/title_picture.hpp"
 #include "game/assets/tunes.hpp"
 #include "game/display/score.hpp"
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "game/screens/controls.hpp"
 #include "game/screens/game_over.hpp"
 #include "game/state/game_state.hpp"

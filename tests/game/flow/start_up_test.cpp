@@ -1,4 +1,4 @@
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 
 #include <algorithm>
 #include <cstring>

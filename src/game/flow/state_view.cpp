@@ -1,4 +1,4 @@
-#include "game/frame/state_view.hpp"
+#include "game/flow/state_view.hpp"
 #include "game/display/score.hpp"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/web/frame_pacing.hpp"
+#include "host/web/page_pacing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using host::web::FramePacing;
+using host::web::PagePacing;
 
 // A CGA frame of emulated time, about 1/60 s.
 constexpr uint64_t FRAME_CYCLES = 19912;
@@ -17,7 +17,7 @@ constexpr double FRAME_MS = FRAME_CYCLES * 1000.0 / pc::PIT_INPUT_HZ;
 // A browser page: emulating a frame costs `work_ms` of wall time, a yield lasts what was asked
 // (rounded up to whole milliseconds, as emscripten_sleep takes it) plus `timer_slack_ms`.
 struct Page {
-    FramePacing pacing;
+    PagePacing pacing;
     double now_ms = 1000;
     uint64_t cycles = 0;
     int yields = 0;
@@ -27,7 +27,7 @@ struct Page {
         now_ms += work_ms;
         cycles += FRAME_CYCLES;
         double yield_ms = pacing.at_frame(cycles, now_ms);
-        if (yield_ms != FramePacing::NO_YIELD) {
+        if (yield_ms != PagePacing::NO_YIELD) {
             ++yields;
             now_ms += std::ceil(yield_ms) + timer_slack_ms;
             pacing.resumed(now_ms);
@@ -36,14 +36,14 @@ struct Page {
     }
 };
 
-TEST(FramePacing, TheFirstFrameYieldsAtOnce) {
-    FramePacing pacing;
+TEST(PagePacing, TheFirstFrameYieldsAtOnce) {
+    PagePacing pacing;
     EXPECT_EQ(pacing.at_frame(5000, 123.0), 0);
     EXPECT_DOUBLE_EQ(pacing.due_ms(5000), 123.0);
     EXPECT_NEAR(pacing.due_ms(5000 + pc::PIT_INPUT_HZ), 1123.0, 1e-9);
 }
 
-TEST(FramePacing, AFastPageYieldsOnceAFrameAndKeepsToTheWallClock) {
+TEST(PagePacing, AFastPageYieldsOnceAFrameAndKeepsToTheWallClock) {
     struct Case {
         double work_ms;
         double timer_slack_ms;
@@ -61,7 +61,7 @@ TEST(FramePacing, AFastPageYieldsOnceAFrameAndKeepsToTheWallClock) {
     }
 }
 
-TEST(FramePacing, BehindItRunsOnButHandsTheThreadBackEvery20Ms) {
+TEST(PagePacing, BehindItRunsOnButHandsTheThreadBackEvery20Ms) {
     struct Step {
         uint64_t frame;  // emulated time reached, in frames since the reference
         double now_ms;
@@ -69,29 +69,29 @@ TEST(FramePacing, BehindItRunsOnButHandsTheThreadBackEvery20Ms) {
     };
     // The reference at 0 ms; the browser gives the thread back only at 40 ms, 23 ms behind.
     constexpr Step kSteps[] = {
-        {1, 45.0, FramePacing::NO_YIELD},  // 28 ms behind, 5 ms busy
-        {2, 50.0, FramePacing::NO_YIELD},  // 17 ms behind, 10 ms busy
+        {1, 45.0, PagePacing::NO_YIELD},  // 28 ms behind, 5 ms busy
+        {2, 50.0, PagePacing::NO_YIELD},  // 17 ms behind, 10 ms busy
         {3, 61.0, 0.0},                    // 11 ms behind, but 21 ms busy: let the browser run
         {4, 62.0, 4.75},                   // level again: wait for the frame's time
     };
-    FramePacing pacing;
+    PagePacing pacing;
     pacing.at_frame(0, 0.0);
     pacing.resumed(40.0);
     for (Step s : kSteps) {
         double yield_ms = pacing.at_frame(s.frame * FRAME_CYCLES, s.now_ms);
         EXPECT_NEAR(yield_ms, s.yield_ms, 0.01) << s.frame;
-        if (yield_ms != FramePacing::NO_YIELD) pacing.resumed(s.now_ms + yield_ms);
+        if (yield_ms != PagePacing::NO_YIELD) pacing.resumed(s.now_ms + yield_ms);
     }
 }
 
-TEST(FramePacing, AfterAStallItCatchesUpAtMost50Ms) {
+TEST(PagePacing, AfterAStallItCatchesUpAtMost50Ms) {
     Page page;
     for (int i = 0; i < 10; ++i) page.frame(0.5);
     page.now_ms += 5000;  // a hidden tab, a debugger
     page.cycles += FRAME_CYCLES;
     // Behind and busy since before the stall: only lets the browser run.
     EXPECT_EQ(page.pacing.at_frame(page.cycles, page.now_ms), 0);
-    EXPECT_DOUBLE_EQ(page.pacing.due_ms(page.cycles), page.now_ms - FramePacing::MAX_CATCH_UP_MS);
+    EXPECT_DOUBLE_EQ(page.pacing.due_ms(page.cycles), page.now_ms - PagePacing::MAX_CATCH_UP_MS);
     // From there at most 50 ms of frames run back to back before the game waits again.
     page.pacing.resumed(page.now_ms);
     int frames_behind = 0;
@@ -100,12 +100,12 @@ TEST(FramePacing, AfterAStallItCatchesUpAtMost50Ms) {
         page.frame(0);
         if (page.now_ms == before) ++frames_behind;
     }
-    EXPECT_LE(frames_behind, static_cast<int>(FramePacing::MAX_CATCH_UP_MS / FRAME_MS) + 1);
+    EXPECT_LE(frames_behind, static_cast<int>(PagePacing::MAX_CATCH_UP_MS / FRAME_MS) + 1);
     EXPECT_LE(page.worst_ahead_ms, 0.0);
 }
 
-TEST(FramePacing, APowerOnStartsTheReferenceAgain) {
-    FramePacing pacing;
+TEST(PagePacing, APowerOnStartsTheReferenceAgain) {
+    PagePacing pacing;
     pacing.at_frame(10 * FRAME_CYCLES, 0);
     EXPECT_GT(pacing.at_frame(11 * FRAME_CYCLES, 0), 0);
     // The clock starts over at power-on: the next frame is the first of a new reference.

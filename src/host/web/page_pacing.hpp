@@ -12,7 +12,7 @@
 
 namespace host::web {
 
-class FramePacing {
+class PagePacing {
   public:
     // Catch up at most this much after a stall; beyond it the reference moves instead.
     static constexpr double MAX_CATCH_UP_MS =

@@ -1,7 +1,7 @@
 // The game flow as it runs: new games, the play loop's hold, the pause, the ways a game ends and
 // the attract cycle's colours. The play loop and the attract cycle are driven through the PC with
 // a scripted host, which also stops them at a chosen tick.
-#include "game/frame/flow.hpp"
+#include "game/flow/flow.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "game/frame/flow.hpp"
+#include "game/flow/flow.hpp"
 
 #include "game/assets/tunes.hpp"
 #include "game/display/geometry.hpp"
 #include "game/display/score.hpp"
 #include "game/display/text.hpp"
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/play/bombs.hpp"
 #include "game/play/explosions.hpp"

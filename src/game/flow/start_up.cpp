@@ -1,11 +1,11 @@
 // Start-up: the machine taken over, the monitor question, the title picture; and the way out.
-#include "game/frame/start_up.hpp"
+#include "game/flow/start_up.hpp"
 
 #include <cstddef>
 
 #include "game/assets/title_picture.hpp"
 #include "game/display/geometry.hpp"
-#include "game/frame/flow.hpp"
+#include "game/flow/flow.hpp"
 #include "game/machine/keyboard.hpp"
 #include "game/machine/machine.hpp"
 #include "game/machine/random.hpp"
