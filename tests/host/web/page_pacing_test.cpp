@@ -71,8 +71,8 @@ TEST(PagePacing, BehindItRunsOnButHandsTheThreadBackEvery20Ms) {
     constexpr Step kSteps[] = {
         {1, 45.0, PagePacing::NO_YIELD},  // 28 ms behind, 5 ms busy
         {2, 50.0, PagePacing::NO_YIELD},  // 17 ms behind, 10 ms busy
-        {3, 61.0, 0.0},                    // 11 ms behind, but 21 ms busy: let the browser run
-        {4, 62.0, 4.75},                   // level again: wait for the frame's time
+        {3, 61.0, 0.0},                   // 11 ms behind, but 21 ms busy: let the browser run
+        {4, 62.0, 4.75},                  // level again: wait for the frame's time
     };
     PagePacing pacing;
     pacing.at_frame(0, 0.0);
