@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/frame/state_view.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -38,7 +39,7 @@ class SpeakerLog : public pc::SpeakerSink {
     std::string path_;
 };
 
-// The tick period the game sets (1310 cycles), used before two boundaries have been seen.
-constexpr uint64_t GAME_TICK_PERIOD_CYCLES = 1310;
+// The tick period the game sets, used before two boundaries have been seen.
+constexpr uint64_t GAME_TICK_PERIOD_CYCLES = game::TICK_PERIOD_CYCLES;
 
 }  // namespace host
