@@ -176,55 +176,81 @@ bool keypad_digits() {  // Num Lock, reversed by Shift
     return static_cast<bool>(flags & SHIFT_NUM_LOCK) != shifted();
 }
 
-// Translates a make code into a key; false when the combination gives none.
-bool translate(uint8_t scan, bool extended, uint16_t& key) {
-    const bool ctrl = flags & SHIFT_CTRL;
-    const bool alt = flags & SHIFT_ALT;
-    const bool keypad = scan >= SCAN_KEYPAD_FIRST && scan <= SCAN_KEYPAD_LAST;
+// Which translation of a key applies: Alt wins over Ctrl, and Ctrl over Shift.
+enum class Layer { normal, shifted, ctrl, alt };
 
-    if (extended) {
-        if (scan == SCAN_ENTER && !alt) return key = make_key(scan, ctrl ? 0x0A : 0x0D), true;
-        if (scan == SCAN_KEYPAD_SLASH && !alt && !ctrl) return key = make_key(scan, '/'), true;
-        if (!keypad || alt) return false;
-        const KeypadKey& pad = KEYPAD_KEYS[scan - SCAN_KEYPAD_FIRST];
-        if (pad.character != 0x00) return false;  // no grey twins of -, 5, +
-        if (ctrl) return pad.ctrl_scan ? (key = make_key(pad.ctrl_scan, 0), true) : false;
-        return key = make_key(scan, 0), true;
-    }
-    if (scan >= SCAN_F1 && scan <= SCAN_F10) {
-        const uint8_t offset = alt         ? F_ALT_OFFSET
-                               : ctrl      ? F_CTRL_OFFSET
-                               : shifted() ? F_SHIFT_OFFSET
-                                           : 0;
-        return key = make_key(static_cast<uint8_t>(scan + offset), 0), true;
-    }
-    if (keypad) {
-        if (alt) return false;  // Alt with keypad digits composes codes on a real BIOS; not here
-        const KeypadKey& pad = KEYPAD_KEYS[scan - SCAN_KEYPAD_FIRST];
-        if (ctrl) return pad.ctrl_scan ? (key = make_key(pad.ctrl_scan, 0), true) : false;
-        if (keypad_digits()) return key = make_key(scan, pad.digit), true;
-        if (pad.character == NO_KEY) return false;
-        return key = make_key(scan, pad.character), true;
-    }
+Layer layer() {
+    if (flags & SHIFT_ALT) return Layer::alt;
+    if (flags & SHIFT_CTRL) return Layer::ctrl;
+    return shifted() ? Layer::shifted : Layer::normal;
+}
+
+// F1 .. F10: the scan code moves by the layer's offset, and no character comes with it.
+constexpr std::array<uint8_t, 4> FUNCTION_KEY_OFFSETS{0, F_SHIFT_OFFSET, F_CTRL_OFFSET,
+                                                      F_ALT_OFFSET};
+
+bool function_key(uint8_t scan, Layer at, uint16_t& key) {
+    const uint8_t offset = FUNCTION_KEY_OFFSETS[static_cast<int>(at)];
+    return key = make_key(static_cast<uint8_t>(scan + offset), 0), true;
+}
+
+// The keypad, and after 0xE0 its grey twins, which act as the keypad without Num Lock.
+bool keypad_key(uint8_t scan, bool grey, Layer at, uint16_t& key) {
+    const KeypadKey& pad = KEYPAD_KEYS[scan - SCAN_KEYPAD_FIRST];
+    if (grey && pad.character != 0x00) return false;  // no grey twins of -, 5, +
+    // Alt with keypad digits composes codes on a real BIOS; not here.
+    if (at == Layer::alt) return false;
+    if (at == Layer::ctrl) return pad.ctrl_scan ? (key = make_key(pad.ctrl_scan, 0), true) : false;
+    if (grey) return key = make_key(scan, 0), true;
+    if (keypad_digits()) return key = make_key(scan, pad.digit), true;
+    if (pad.character == NO_KEY) return false;
+    return key = make_key(scan, pad.character), true;
+}
+
+// The main block: Alt gives letters and the top row without a character, Ctrl its control
+// codes, and Shift with Caps Lock chooses a letter's case.
+bool main_key(uint8_t scan, Layer at, uint16_t& key) {
     if (scan >= MAIN_KEYS.size()) return false;
     const MainKey& main = MAIN_KEYS[scan];
     if (main.normal == NO_KEY) return false;
     const bool letter = main.normal >= 'a' && main.normal <= 'z';
-    if (alt) {
-        if (letter) return key = make_key(scan, 0), true;
-        if (scan >= SCAN_TOP_ROW_FIRST && scan <= SCAN_TOP_ROW_LAST) {
-            return key = make_key(static_cast<uint8_t>(scan + ALT_TOP_ROW_OFFSET), 0), true;
-        }
-        if (main.normal == ' ') return key = make_key(scan, ' '), true;
-        return false;
+    switch (at) {
+        case Layer::alt:
+            if (letter) return key = make_key(scan, 0), true;
+            if (scan >= SCAN_TOP_ROW_FIRST && scan <= SCAN_TOP_ROW_LAST) {
+                return key = make_key(static_cast<uint8_t>(scan + ALT_TOP_ROW_OFFSET), 0), true;
+            }
+            if (main.normal == ' ') return key = make_key(scan, ' '), true;
+            return false;
+        case Layer::ctrl:
+            if (main.ctrl == NO_KEY) return false;
+            return key = make_key(scan, main.ctrl), true;
+        case Layer::normal:
+        case Layer::shifted:
+            break;
     }
-    if (ctrl) {
-        if (main.ctrl == NO_KEY) return false;
-        return key = make_key(scan, main.ctrl), true;
-    }
-    bool upper = shifted();
+    bool upper = at == Layer::shifted;
     if (letter && (flags & SHIFT_CAPS_LOCK)) upper = !upper;
     return key = make_key(scan, upper ? main.shifted : main.normal), true;
+}
+
+// Translates a make code into a key; false when the combination gives none.
+bool translate(uint8_t scan, bool extended, uint16_t& key) {
+    const Layer at = layer();
+    const bool keypad = scan >= SCAN_KEYPAD_FIRST && scan <= SCAN_KEYPAD_LAST;
+    if (extended) {
+        // The keypad's Enter and slash; the other keys after 0xE0 are the grey twins.
+        if (scan == SCAN_ENTER && at != Layer::alt) {
+            return key = make_key(scan, at == Layer::ctrl ? 0x0A : 0x0D), true;
+        }
+        if (scan == SCAN_KEYPAD_SLASH && (at == Layer::normal || at == Layer::shifted)) {
+            return key = make_key(scan, '/'), true;
+        }
+        return keypad && keypad_key(scan, true, at, key);
+    }
+    if (scan >= SCAN_F1 && scan <= SCAN_F10) return function_key(scan, at, key);
+    if (keypad) return keypad_key(scan, false, at, key);
+    return main_key(scan, at, key);
 }
 
 void process(uint8_t byte) {

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <span>
 
+#include "game/machine/tick.hpp"
 #include "game/play/objects.hpp"
 #include "game/screens/intro.hpp"
 
 namespace game {
+
+// The tick the game sets PIT channel 0 to, in PIT input cycles: what a host counts time in.
+// From the game's own divisor, so that no host writes the number again.
+constexpr uint64_t TICK_PERIOD_CYCLES = TICK_DIVISOR;
 
 class VariableVisitor {
   public:

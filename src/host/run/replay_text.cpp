@@ -1,11 +1,13 @@
 #include "host/run/replay_text.hpp"
 
+#include "game/flow/state_view.hpp"
+#include "pc/pc.hpp"
+
 namespace host {
 namespace {
 
 std::string minutes_and_seconds(uint64_t ticks) {
-    // 1,193,182 / 1,310 ticks a second.
-    const uint64_t seconds = ticks * 1310 / 1193182;
+    const uint64_t seconds = ticks * game::TICK_PERIOD_CYCLES / pc::PIT_INPUT_HZ;
     std::string text = std::to_string(seconds / 60) + ":";
     if (seconds % 60 < 10) text += "0";
     return text + std::to_string(seconds % 60);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/flow/state_view.hpp"
 #include "host/keep/file_access.hpp"
 #include "pc/pc.hpp"
 
@@ -39,7 +40,7 @@ class SpeakerLog : public pc::SpeakerSink {
     std::string path_;
 };
 
-// The tick period the game sets (1310 cycles), used before two boundaries have been seen.
-constexpr uint64_t GAME_TICK_PERIOD_CYCLES = 1310;
+// The tick period the game sets, used before two boundaries have been seen.
+constexpr uint64_t GAME_TICK_PERIOD_CYCLES = game::TICK_PERIOD_CYCLES;
 
 }  // namespace host
