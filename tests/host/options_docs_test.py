@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The manual page, the README and --help list the same options: the options the program takes
-(--help's option list, from the parser itself) are the ones --help's synopsis, the manual page's
-SYNOPSIS and OPTIONS, and the README's Options block name, no more and no fewer.
+"""The manual page, the players' manual and --help list the same options: the options the program
+takes (--help's option list, from the parser itself) are the ones --help's synopsis, the manual
+page's SYNOPSIS and OPTIONS, and the Options block of docs/manual.md name, no more and no fewer.
 
-tests/host/options_docs_test.py BINARY MANUAL_PAGE README
+tests/host/options_docs_test.py BINARY MANUAL_PAGE PLAYERS_MANUAL
 """
 import re
 import subprocess
@@ -54,7 +54,7 @@ def main():
         "--help's synopsis": help_synopsis,
         "the manual page's SYNOPSIS": man_synopsis,
         "the manual page's OPTIONS": man_options,
-        "the README's Options block": readme_set(readme),
+        "docs/manual.md's Options block": readme_set(readme),
     }
     failed = False
     for name, found in lists.items():
@@ -64,7 +64,7 @@ def main():
             print(f"FAIL: {name}: missing {missing}, not an option {extra}")
     if failed:
         sys.exit(1)
-    print(f"{len(taken)} options, the same in --help, the manual page and the README")
+    print(f"{len(taken)} options, the same in --help, the manual page and docs/manual.md")
 
 
 if __name__ == "__main__":
