@@ -1,6 +1,10 @@
 #include "host/options.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/run/input_script.hpp"
 
@@ -179,103 +183,158 @@ class HelpFormatter : public CLI::Formatter {
     std::string make_usage(const CLI::App*, std::string) const override { return ""; }
 };
 
+// The options a command line gave, by name: what the modes' rules below look at.
+struct Given {
+    std::vector<std::string_view> names;
+    bool has(std::string_view name) const {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+    // The first of `names` given, or nullptr.
+    const char* first_of(const std::vector<const char*>& listed) const {
+        for (const char* name : listed)
+            if (has(name)) return name;
+        return nullptr;
+    }
+};
+
+Given given_options(const std::string& seed, const std::string& ticks, const std::string& scale,
+                    const std::string& scaling, bool no_focus_pause, const std::string& volume,
+                    const Options& o) {
+    const std::pair<const char*, bool> all[] = {
+        {"--headless", o.headless},
+        {"--seed", !seed.empty()},
+        {"--ticks", !ticks.empty()},
+        {"--scale", !scale.empty()},
+        {"--fullscreen", o.fullscreen},
+        {"--scaling", !scaling.empty()},
+        {"--no-focus-pause", no_focus_pause},
+        {"--screenshot-folder", !o.screenshot_folder.empty()},
+        {"--volume", !volume.empty()},
+        {"--no-record", o.no_record},
+        {"--input", !o.input_path.empty()},
+        {"--screenshot", !o.screenshot_path.empty()},
+        {"--dump", !o.dump_path.empty()},
+        {"--speaker-log", !o.speaker_log_path.empty()},
+        {"--record", !o.record_path.empty()},
+        {"--sprite-sheet", !o.sprite_sheet_path.empty()},
+        {"--verify", !o.verify_path.empty()},
+        {"--replay", !o.replay_path.empty()},
+        {"--scores", !o.scores_path.empty()},
+        {"--no-scores", o.no_scores},
+        {"--config", !o.config_path.empty()},
+        {"--write-config", !o.write_config_path.empty()},
+        {"--hall-of-fame", o.hall_of_fame},
+        {"--json", o.json},
+        {"--force", o.force},
+        {"--export-video", !o.export_video_path.empty()},
+        {"--game", o.export_game.has_value()},
+        {"--from", !o.export_from.empty()},
+        {"--to", !o.export_to.empty()},
+        {"--export-progress", o.export_progress},
+    };
+    Given given;
+    for (const auto& [name, is_given] : all)
+        if (is_given) given.names.push_back(name);
+    return given;
+}
+
+// What each mode takes. A mode given refuses the options it lists, in this order, so that the
+// first rule broken is the one said; `says` is the message, `%` the refused option's place.
+struct ModeRule {
+    const char* mode;
+    std::vector<const char*> refuses;
+    const char* says;
+};
+
+// The options only a window takes, and the outputs of a run.
+const std::vector<const char*> WINDOW_OPTIONS{
+    "--scale",  "--fullscreen", "--scaling",          "--no-focus-pause",
+    "--volume", "--no-record",  "--screenshot-folder"};
+const std::vector<const char*> RUN_OUTPUTS{"--input", "--screenshot", "--dump", "--speaker-log",
+                                           "--record"};
+
+std::vector<const char*> with(std::initializer_list<std::vector<const char*>> parts) {
+    std::vector<const char*> all;
+    for (const std::vector<const char*>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const ModeRule MODE_RULES[] = {
+    {"--headless", WINDOW_OPTIONS, "% is a window option; a --headless run has no window"},
+    // --scale and --scaling size the video as they size a window.
+    {"--export-video",
+     with({{"--headless", "--seed", "--fullscreen", "--no-focus-pause", "--screenshot-folder",
+            "--volume"},
+           RUN_OUTPUTS,
+           {"--sprite-sheet", "--verify", "--replay", "--scores"}}),
+     "--export-video takes only --game, --from, --to, --ticks, --scale, --scaling and --force "
+     "beside it"},
+    {"--verify",
+     with({{"--headless", "--seed"},
+           WINDOW_OPTIONS,
+           RUN_OUTPUTS,
+           {"--sprite-sheet", "--hall-of-fame"}}),
+     "--verify takes only --ticks, --json and --force beside it"},
+    {"--hall-of-fame",
+     with({{"--headless", "--seed", "--ticks"},
+           WINDOW_OPTIONS,
+           RUN_OUTPUTS,
+           {"--sprite-sheet", "--replay", "--no-scores", "--force"}}),
+     "--hall-of-fame takes only --json and --scores beside it"},
+    // The recording is the input, and watching it must not keep or record anything of its own.
+    {"--replay",
+     {"--headless", "--input", "--record", "--verify", "--scores", "--seed", "--sprite-sheet"},
+     "--replay plays a recording in the window; it does not take %"},
+    // Writing the settings runs nothing else: a mode beside it would be silently dropped.
+    {"--write-config",
+     {"--headless", "--replay", "--verify", "--input", "--record", "--dump", "--screenshot"},
+     "--write-config writes the settings and runs nothing: not with %"},
+    {"--scores", {"--no-scores"}, "--scores and --no-scores: give one of them"},
+    {"--sprite-sheet",
+     with({{"--headless", "--seed", "--ticks"},
+           WINDOW_OPTIONS,
+           RUN_OUTPUTS,
+           {"--scores", "--no-scores", "--config", "--write-config"}}),
+     "--sprite-sheet runs no game: give it alone"},
+};
+
+// Options that mean something only beside a mode: given without any of `needs`, refused.
+struct NeedRule {
+    std::vector<const char*> options;
+    std::vector<const char*> needs;
+    const char* says;
+};
+const NeedRule NEED_RULES[] = {
+    {{"--game", "--from", "--to", "--export-progress"},
+     {"--export-video"},
+     "--game, --from, --to and --export-progress go with --export-video"},
+    {{"--json"}, {"--verify", "--hall-of-fame"}, "--json goes with --verify or --hall-of-fame"},
+};
+
+// The first rule the command line breaks, said; "" when it keeps them all.
+std::string broken_rule(const Given& given) {
+    for (const ModeRule& rule : MODE_RULES) {
+        if (!given.has(rule.mode)) continue;
+        const char* refused = given.first_of(rule.refuses);
+        if (refused == nullptr) continue;
+        std::string says = rule.says;
+        if (const size_t at = says.find('%'); at != std::string::npos) says.replace(at, 1, refused);
+        return says;
+    }
+    for (const NeedRule& rule : NEED_RULES)
+        if (given.first_of(rule.options) != nullptr && given.first_of(rule.needs) == nullptr)
+            return rule.says;
+    return "";
+}
+
 std::optional<Options> validate(const std::string& seed, const std::string& ticks,
                                 const std::string& scale, const std::string& scaling,
                                 bool no_focus_pause, const std::string& volume, Options options,
                                 std::string& error) {
-    const char* window_option = !scale.empty()                       ? "--scale"
-                                : options.fullscreen                 ? "--fullscreen"
-                                : !scaling.empty()                   ? "--scaling"
-                                : no_focus_pause                     ? "--no-focus-pause"
-                                : !options.screenshot_folder.empty() ? "--screenshot-folder"
-                                : !volume.empty()                    ? "--volume"
-                                : options.no_record                  ? "--no-record"
-                                                                     : nullptr;
-    if (options.headless && window_option != nullptr) {
-        error = std::string(window_option) + " is a window option; a --headless run has no window";
-        return std::nullopt;
-    }
-    if (!options.export_video_path.empty()) {
-        const bool alone = !options.headless && seed.empty() && !options.fullscreen &&
-                           !no_focus_pause && options.screenshot_folder.empty() && volume.empty() &&
-                           options.input_path.empty() && options.screenshot_path.empty() &&
-                           options.dump_path.empty() && options.speaker_log_path.empty() &&
-                           options.record_path.empty() && options.sprite_sheet_path.empty() &&
-                           options.verify_path.empty() && options.replay_path.empty() &&
-                           options.scores_path.empty();
-        if (!alone) {
-            error =
-                "--export-video takes only --game, --from, --to, --ticks, --scale, "
-                "--scaling and --force beside it";
-            return std::nullopt;
-        }
-        window_option = nullptr;  // --scale and --scaling size the video as they size a window
-    } else if (options.export_game || !options.export_from.empty() || !options.export_to.empty() ||
-               options.export_progress) {
-        error = "--game, --from, --to and --export-progress go with --export-video";
-        return std::nullopt;
-    }
-    if (!options.verify_path.empty()) {
-        const bool alone = !options.headless && seed.empty() && window_option == nullptr &&
-                           options.input_path.empty() && options.screenshot_path.empty() &&
-                           options.dump_path.empty() && options.speaker_log_path.empty() &&
-                           options.record_path.empty() && options.sprite_sheet_path.empty() &&
-                           !options.hall_of_fame;
-        if (!alone) {
-            error = "--verify takes only --ticks, --json and --force beside it";
-            return std::nullopt;
-        }
-    } else if (options.hall_of_fame) {
-        const bool alone = !options.headless && seed.empty() && ticks.empty() &&
-                           window_option == nullptr && options.input_path.empty() &&
-                           options.screenshot_path.empty() && options.dump_path.empty() &&
-                           options.speaker_log_path.empty() && options.record_path.empty() &&
-                           options.sprite_sheet_path.empty() && options.replay_path.empty() &&
-                           !options.no_scores && !options.force;
-        if (!alone) {
-            error = "--hall-of-fame takes only --json and --scores beside it";
-            return std::nullopt;
-        }
-    } else if (options.json) {
-        error = "--json goes with --verify or --hall-of-fame";
-        return std::nullopt;
-    }
-    if (!options.replay_path.empty()) {
-        // The recording is the input, and watching it must not keep or record anything of its own.
-        const char* other = options.headless                     ? "--headless"
-                            : !options.input_path.empty()        ? "--input"
-                            : !options.record_path.empty()       ? "--record"
-                            : !options.verify_path.empty()       ? "--verify"
-                            : !options.scores_path.empty()       ? "--scores"
-                            : !seed.empty()                      ? "--seed"
-                            : !options.sprite_sheet_path.empty() ? "--sprite-sheet"
-                                                                 : nullptr;
-        if (other != nullptr) {
-            error =
-                std::string("--replay plays a recording in the window; it does not take ") + other;
-            return std::nullopt;
-        }
-    }
-    if (!options.write_config_path.empty()) {
-        // Writing the settings runs nothing else: a mode beside it would be silently dropped.
-        const char* mode = options.headless                   ? "--headless"
-                           : !options.replay_path.empty()     ? "--replay"
-                           : !options.verify_path.empty()     ? "--verify"
-                           : !options.input_path.empty()      ? "--input"
-                           : !options.record_path.empty()     ? "--record"
-                           : !options.dump_path.empty()       ? "--dump"
-                           : !options.screenshot_path.empty() ? "--screenshot"
-                                                              : nullptr;
-        if (mode != nullptr) {
-            error = std::string("--write-config writes the settings and runs nothing: not with ") +
-                    mode;
-            return std::nullopt;
-        }
-    }
-    if (!options.scores_path.empty() && options.no_scores) {
-        error = "--scores and --no-scores: give one of them";
-        return std::nullopt;
-    }
+    error =
+        broken_rule(given_options(seed, ticks, scale, scaling, no_focus_pause, volume, options));
+    if (!error.empty()) return std::nullopt;
     if (!volume.empty()) {
         std::optional<uint64_t> value = parse_unsigned(volume, 100);
         if (!value) {
@@ -294,19 +353,6 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
             return std::nullopt;
         }
         options.scaling = *mode;
-    }
-    if (!options.sprite_sheet_path.empty()) {
-        const bool alone = !options.headless && seed.empty() && ticks.empty() && scale.empty() &&
-                           !options.fullscreen && window_option == nullptr &&
-                           options.input_path.empty() && options.screenshot_path.empty() &&
-                           options.dump_path.empty() && options.speaker_log_path.empty() &&
-                           options.record_path.empty() && options.scores_path.empty() &&
-                           !options.no_scores && options.config_path.empty() &&
-                           options.write_config_path.empty();
-        if (!alone) {
-            error = "--sprite-sheet runs no game: give it alone";
-            return std::nullopt;
-        }
     }
     if (!seed.empty()) {
         std::optional<uint64_t> value = parse_unsigned(seed, 0xFFFF);
