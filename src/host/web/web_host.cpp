@@ -115,9 +115,54 @@ void WebHost::draw(bool force) {
         }
         box = {left, top, right - left, bottom - top};
     }
-    page::draw(reinterpret_cast<const uint8_t*>(picture_.data()), box.x, box.y, box.width,
-               box.height);
+    if (scaled_.empty()) {
+        page::draw(reinterpret_cast<const uint8_t*>(picture_.data()), box.x, box.y, box.width,
+                   box.height);
+    } else {
+        const Rect where{0, 0, scaled_width_, scaled_height_};
+        const Rect drawn = scaler_.draw_part(
+            picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, scaled_.data(), scaled_width_,
+            scaled_height_, scaled_width_, where, {box.x, box.y, box.width, box.height});
+        page::draw_scaled(reinterpret_cast<const uint8_t*>(scaled_.data()), scaled_width_,
+                          scaled_height_, drawn.x, drawn.y, drawn.width, drawn.height);
+    }
     ++frames_drawn_;
+}
+
+bool WebHost::set_picture_size(int width, int height) {
+    // The buffer stays within the program's fixed memory (a 4K screen's picture fits); a larger
+    // canvas is left to the browser's scaling.
+    constexpr int64_t MOST_PIXELS = 3840 * 2160;
+    const bool taken =
+        width > 0 && height > 0 && static_cast<int64_t>(width) * height <= MOST_PIXELS;
+    if (!taken) {
+        width = 0;
+        height = 0;
+    }
+    if (width == scaled_width_ && height == scaled_height_) return taken;
+    scaled_width_ = width;
+    scaled_height_ = height;
+    scaled_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    scaled_.shrink_to_fit();
+    // A resized canvas is blank: the whole picture again, once there is one.
+    if (frames_drawn_ > 0) draw(true);
+    return taken;
+}
+
+std::optional<KeptScore> WebHost::unwritten_high_score() const {
+    if (replay_ != nullptr || !score_watcher_) return std::nullopt;
+    // A copy decides, so that the entry is still watched if the page is shown again.
+    ScoreWatcher probe = *score_watcher_;
+    return probe.at_stop(watch_game_variables());
+}
+
+void WebHost::page_hidden() {
+    if (std::optional<KeptScore> due = unwritten_high_score())
+        page::keep_high_score(due->units, due->initials.data());
+}
+
+bool WebHost::taking_initials() const {
+    return unwritten_high_score().has_value();
 }
 
 }  // namespace host::web

@@ -10,6 +10,7 @@
 
 #include "host/keep/score_watcher.hpp"
 #include "host/picture/screen_watcher.hpp"
+#include "host/picture/sharp_scaler.hpp"
 #include "host/run/replay.hpp"
 #include "host/run/run_control.hpp"
 #include "host/web/frame_pacing.hpp"
@@ -32,6 +33,16 @@ class WebHost : public pc::HostPort {
     void restarted();
     // Draws the screen as it stands, changed or not (the run stopped).
     void draw_now() { draw(true); }
+    // The canvas's size in device pixels: the picture is sharp-scaled to it, as the window
+    // scales it, and drawn whole again. Refused (false) for 0 x 0 or too large a canvas: then
+    // the page gets the 320 x 200 picture itself.
+    bool set_picture_size(int width, int height);
+    // The page is going away (closed, reloaded, put in the back-forward cache): a new high score
+    // not yet written is written now, with the initials typed so far, as the window writes it at
+    // its stop. The entry goes on if the page comes back, and is written again when it ends.
+    void page_hidden();
+    // A new high score is up and its initials are being typed (by the rule that writes it).
+    bool taking_initials() const;
 
     // Watching a recording (?replay=, web_replay.cpp): the page's keys drive `replay`, not the
     // PC, and no high score is kept. From before the first boot.
@@ -47,6 +58,8 @@ class WebHost : public pc::HostPort {
   private:
     void take_page_keys();
     void draw(bool force);
+    // What the watcher would write if the run stopped now, leaving the watcher as it is.
+    std::optional<KeptScore> unwritten_high_score() const;
 
     RunControl& control_;
     // ---- Watching a recording (web_replay.cpp) ----
@@ -80,6 +93,11 @@ class WebHost : public pc::HostPort {
 
     ScreenWatcher screen_;
     std::vector<uint32_t> picture_ = std::vector<uint32_t>(SCREEN_WIDTH * SCREEN_HEIGHT);  // RGBA
+    // The picture at the canvas's device pixels; empty while the page takes the picture itself.
+    SharpScaler scaler_;
+    std::vector<uint32_t> scaled_;
+    int scaled_width_ = 0;
+    int scaled_height_ = 0;
 
     uint32_t frames_drawn_ = 0;
 };
