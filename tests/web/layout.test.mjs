@@ -24,7 +24,7 @@ const PHONE_SIDEWAYS = { viewport: { width: 844, height: 390 }, hasTouch: true, 
 
 // A touch laptop: a touchpad or a mouse is the main pointer, and the screen can be touched too.
 async function touchLaptop(viewport = { width: 1366, height: 768 }) {
-  const context = await browser.newContext({ viewport });
+  const context = await browser.newContext({ viewport, hasTouch: true });
   await context.addInitScript(() => {
     const real = window.matchMedia.bind(window);
     const answers = { "(pointer: coarse)": false, "(any-pointer: coarse)": true };
@@ -89,10 +89,28 @@ test("a phone in full screen keeps the picture, the touch pad and a way out, upr
     await page.tap('[data-keys="KeyY"]');
     await waitFor(page, () => window.formation.colourMonitor(), null, "the answer Y");
     await page.tap("#fullscreen");
-    await waitFor(page, () => document.fullscreenElement === null, null, "full screen left");
-    assert.equal(await page.textContent("#fullscreen"), "Full screen");
+    await waitFor(page, () => document.fullscreenElement === null &&
+      document.getElementById("fullscreen").textContent === "Full screen", null, "full screen left");
     assert.deepEqual(problems, []);
     await page.close();
+  }
+});
+
+test("a desktop in full screen says which key leaves it, by whether Esc can be the game's", async () => {
+  for (const lock of [true, false]) {
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    if (!lock) await context.addInitScript(() => { delete Navigator.prototype.keyboard; });
+    const { page, problems } = await open(context);
+    await page.click("#fullscreen");
+    await waitFor(page, () => !document.getElementById("fullscreen-hint").hidden, null, "the hint");
+    const hint = lock ? /^Hold Esc to leave full screen/ : /^Esc leaves full screen/;
+    await waitFor(page, (h) => new RegExp(h).test(document.getElementById("fullscreen-hint")
+      .textContent), hint.source, `the hint ${hint}`);
+    const at = await placed(page, ["#screen", "#fullscreen"]);
+    assert.ok(at["#fullscreen"].onTop && at["#fullscreen"].bottom <= 768, "the way out is shown");
+    assert.ok(at["#screen"].bottom <= 768);
+    assert.deepEqual(problems, []);
+    await context.close();
   }
 });
 
@@ -163,10 +181,13 @@ test("Tab reaches every control, each named and visibly focused; a focused contr
     await page.keyboard.press("Tab");
     const focused = await page.evaluate(() => {
       const e = document.activeElement;
+      if (e === document.body) return null;
       const style = getComputedStyle(e);
       const name = e.getAttribute("aria-label") || e.textContent.trim();
       return { id: e.id, name, outline: style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 };
     });
+    // Past the last control, Tab leaves the page, and comes back to the first.
+    if (focused === null) continue;
     if (seen.length > 0 && focused.id === seen[0].id) break;
     seen.push(focused);
   }

@@ -24,7 +24,8 @@ const TYPES = {
 
 // Serves the site on a free port of 127.0.0.1, and `files` beside it (a path such as "/a.rec"
 // to its text). Resolves to { url, close }.
-export function serveSite(root = SITE, files = {}) {
+// `port` 0 takes a free one.
+export function serveSite(root = SITE, files = {}, port = 0) {
   if (!existsSync(join(root, "index.html"))) {
     throw new Error(`no page in ${root}: run scripts/web-build first`);
   }
@@ -47,7 +48,7 @@ export function serveSite(root = SITE, files = {}) {
     response.end(readFileSync(file));
   });
   return new Promise((ready) => {
-    server.listen(0, "127.0.0.1", () => {
+    server.listen(port, "127.0.0.1", () => {
       const { port } = server.address();
       ready({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r)) });
     });
