@@ -61,13 +61,7 @@
       document.exitFullscreen().catch(() => {});
       return;
     }
-    root.requestFullscreen({ navigationUI: "hide" }).then(
-      () => {
-        // A phone turned sideways stays so (where the browser allows it).
-        if (coarse && screen.orientation && screen.orientation.lock) {
-          screen.orientation.lock("landscape").catch(() => {});
-        }
-      },
+    root.requestFullscreen({ navigationUI: "hide" }).catch(
       (e) => console.warn("formation: no full screen:", e));
   });
 

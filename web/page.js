@@ -41,8 +41,12 @@
 
   const params = new URLSearchParams(window.location.search);
   const canvas = document.getElementById("screen");
-  const context = canvas.getContext("2d", { alpha: false });
-  const picture = context.createImageData(WIDTH, HEIGHT);
+  // The picture is sharp-scaled to the canvas's device pixels: by the graphics card where there
+  // is one (sharp-gl.js), else by the program; ?scaler=program or ?scaler=gl choose.
+  const scaler = params.get("scaler");
+  const sharpGL = scaler === "program" ? null : window.formationSharpGL.attach(canvas, scaler === "gl");
+  const context = sharpGL === null ? canvas.getContext("2d", { alpha: false }) : null;
+  const picture = context !== null ? context.createImageData(WIDTH, HEIGHT) : null;
   const status = document.getElementById("status");
 
   function say(text) {
@@ -475,6 +479,13 @@
   // Only the rows of the changed rectangle are copied, and only the rectangle is put.
   let firstFrameMs = 0;
   function draw(rgba, x, y, width, height) {
+    if (sharpGL !== null) {
+      pictureShown();
+      sharpGL.update(rgba.subarray(y * WIDTH * 4, (y + height) * WIDTH * 4), y, height);
+      sharpGL.present(...window.formationLayout.pictureSize());
+      if (firstFrameMs === 0) firstFrameMs = performance.now();
+      return;
+    }
     if (canvas.width !== WIDTH || canvas.height !== HEIGHT) {
       canvas.width = WIDTH;
       canvas.height = HEIGHT;
@@ -513,6 +524,10 @@
   let sizeSent = "";
   function sendPictureSize() {
     if (!hostRunning) return;
+    if (sharpGL !== null) {
+      sharpGL.present(...window.formationLayout.pictureSize());
+      return;
+    }
     const [width, height] = window.formationLayout.pictureSize();
     if (width + "x" + height === sizeSent) return;
     sizeSent = width + "x" + height;

@@ -238,8 +238,12 @@ function sharpAxis(source, dest) {
   return steps;
 }
 
-test("at 1366 x 768 the picture is drawn at device pixels, every scan line as high to one blended row", async () => {
-  const { page, problems } = await openPage(browser, site.url, { viewport: { width: 1366, height: 768 } });
+// By the program, and by the graphics card (here a software one, which the page would not
+// choose by itself).
+for (const scaler of ["program", "gl"]) {
+test(`at 1366 x 768 the picture is drawn at device pixels, every scan line as high to one blended row (${scaler})`, async () => {
+  const { page, problems } = await openPage(browser, `${site.url}?scaler=${scaler}`,
+    { viewport: { width: 1366, height: 768 } });
   await waitFor(page, () => window.formation.framesDrawn() > 0, null, "the first frame");
   await page.waitForTimeout(300);
   const got = await page.evaluate(() => {
@@ -307,6 +311,7 @@ test("at 1366 x 768 the picture is drawn at device pixels, every scan line as hi
   assert.deepEqual(problems, []);
   await page.close();
 });
+}
 
 test("a tap on the picture is a key where the game waits for any key", async () => {
   const { page, problems } = await openPage(browser, `${site.url}?seed=7`, PHONE);
@@ -338,15 +343,31 @@ test("the volume and mute are kept for the next visit; a gamepad alone is told h
   await page.click("#mute");
   assert.equal(await page.evaluate(() => window.formationVolume.level()), 0.4);
 
-  // A damaged entry is said, put aside, and the sound starts at full volume.
-  await page.evaluate(() => window.localStorage.setItem("formation.volume", "{\"volume\":400}"));
-  await page.reload();
-  await page.waitForFunction(() => window.formation && window.formation.ready);
-  assert.match(await page.textContent("#notice"), /"formation.volume" is damaged: its volume .* not 400/);
-  assert.equal(await page.inputValue("#volume"), "100");
-  const aside = await page.evaluate(() => Object.keys(window.localStorage).filter((k) =>
-    k.startsWith("formation.volume.damaged-")).map((k) => window.localStorage.getItem(k)));
-  assert.deepEqual(aside, ["{\"volume\":400}"]);
+  // A damaged entry is said, put aside as it was, and the sound starts at full volume.
+  const DAMAGED = [
+    { text: "{\"volume\":", says: /not JSON/ },
+    { text: "[40]", says: /not a volume entry/ },
+    { text: "{\"volume\":40,\"muted\":false,\"bass\":1}", says: /field "bass"/ },
+    { text: "{\"volume\":400,\"muted\":false}", says: /its volume .* not 400/ },
+    { text: "{\"volume\":40.5,\"muted\":false}", says: /its volume .* not 40\.5/ },
+    { text: "{\"volume\":40,\"muted\":\"yes\"}", says: /its muted .* not "yes"/ },
+  ];
+  for (const { text, says } of DAMAGED) {
+    await page.evaluate((t) => {
+      window.localStorage.clear();
+      window.localStorage.setItem("formation.volume", t);
+    }, text);
+    await page.reload();
+    await page.waitForFunction(() => window.formation && window.formation.ready);
+    const notice = await page.textContent("#notice");
+    assert.match(notice, /"formation.volume" is damaged/, text);
+    assert.match(notice, says, text);
+    assert.equal(await page.inputValue("#volume"), "100", `${text}: full volume`);
+    assert.equal(await page.textContent("#mute"), "Mute", `${text}: not muted`);
+    const aside = await page.evaluate(() => Object.keys(window.localStorage).filter((k) =>
+      k.startsWith("formation.volume.damaged-")).map((k) => window.localStorage.getItem(k)));
+    assert.deepEqual(aside, [text], `${text}: kept aside as it was`);
+  }
   assert.ok(problems.every((p) => /formation.volume/.test(p)), problems.join("; "));
   await page.close();
 

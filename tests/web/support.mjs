@@ -75,6 +75,8 @@ export async function openPage(browser, url, context = {}) {
   const page = await browser.newPage({ viewport: { width: 1024, height: 800 }, ...context });
   const problems = [];
   page.on("console", (message) => {
+    // Chromium's notes on a test reading a WebGL canvas back are not the page's.
+    if (/GL Driver Message/.test(message.text())) return;
     if (message.type() === "error" || message.type() === "warning") {
       problems.push(`${message.type()}: ${message.text()}`);
     }

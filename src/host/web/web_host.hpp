@@ -58,6 +58,7 @@ class WebHost : public pc::HostPort {
   private:
     void take_page_keys();
     void draw(bool force);
+    void draw_scaled(const ScreenUpdate& update);
     // What the watcher would write if the run stopped now, leaving the watcher as it is.
     std::optional<KeptScore> unwritten_high_score() const;
 
