@@ -59,6 +59,9 @@ class WebHost : public pc::HostPort {
     void take_page_keys();
     void draw(bool force);
     void draw_scaled(const ScreenUpdate& update);
+    // Shrinks `area` to the pixels of the picture that differ from those last scaled, and takes
+    // them as shown; false when none does.
+    bool tighten(PixelRect& area);
     // What the watcher would write if the run stopped now, leaving the watcher as it is.
     std::optional<KeptScore> unwritten_high_score() const;
 
@@ -97,6 +100,7 @@ class WebHost : public pc::HostPort {
     // The picture at the canvas's device pixels; empty while the page takes the picture itself.
     SharpScaler scaler_;
     std::vector<uint32_t> scaled_;
+    std::vector<uint32_t> shown_ = std::vector<uint32_t>(SCREEN_WIDTH * SCREEN_HEIGHT);
     int scaled_width_ = 0;
     int scaled_height_ = 0;
 
