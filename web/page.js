@@ -45,7 +45,10 @@
   // is one (sharp-gl.js), else by the program; ?scaler=program or ?scaler=gl choose.
   const scaler = params.get("scaler");
   const sharpGL = scaler === "program" ? null : window.formationSharpGL.attach(canvas, scaler === "gl");
-  const context = sharpGL === null ? canvas.getContext("2d", { alpha: false }) : null;
+  // Desynchronized: the canvas goes to the screen without a copy through the page's compositor,
+  // which at device pixels cost more than the drawing (and shows a change sooner).
+  const context = sharpGL === null
+    ? canvas.getContext("2d", { alpha: false, desynchronized: true }) : null;
   const picture = context !== null ? context.createImageData(WIDTH, HEIGHT) : null;
   const status = document.getElementById("status");
 
