@@ -44,13 +44,21 @@
 
   const params = new URLSearchParams(window.location.search);
   const canvas = document.getElementById("screen");
-  const context = canvas.getContext("2d", { alpha: false });
-  const picture = context.createImageData(WIDTH, HEIGHT);
-  // The CRT look (web/crt.js) when ?scaling=crt asks for it and WebGL works; else this canvas.
+  // The CRT look (web/crt.js) when ?scaling=crt asks for it and WebGL works: it shows the
+  // 320 x 200 canvas through its shader. Else the picture is sharp-scaled to the canvas's device
+  // pixels: by the graphics card where there is one (sharp-gl.js), else by the program;
+  // ?scaler=program or ?scaler=gl choose.
   const crt = window.formationCrt ? window.formationCrt.attach(canvas, params) : null;
+  const scaler = params.get("scaler");
+  const sharpGL = crt !== null || scaler === "program"
+    ? null : window.formationSharpGL.attach(canvas, scaler === "gl");
+  // Desynchronized: the canvas goes to the screen without a copy through the page's compositor,
+  // which at device pixels cost more than the drawing (and shows a change sooner). The CRT look
+  // reads the canvas back, so its canvas stays an ordinary one.
+  const context = sharpGL === null
+    ? canvas.getContext("2d", { alpha: false, desynchronized: crt === null }) : null;
+  const picture = context !== null ? context.createImageData(WIDTH, HEIGHT) : null;
   const status = document.getElementById("status");
-  const frame = document.getElementById("frame");
-  const fullscreenButton = document.getElementById("fullscreen");
 
   // Outside text for a message, as the program shows it (file_access.hpp): one line, cut to about
   // 100 characters, control characters and the invisible byte-order mark shown as \xNN.
@@ -78,9 +86,8 @@
   }
 
   function onKey(event, pressed) {
-    // Tab is the browser's: the game has no use for it, and keyboard users reach the page's
-    // buttons with it.
-    if (event.code === "Tab") return;
+    // Tab, and the keys of a focused control of the page, are the page's (layout.js).
+    if (window.formationLayout.keyForPage(event, pressed)) return;
     const usage = USAGE_OF_CODE[event.code];
     if (usage === undefined) return;
     // Browser shortcuts with the system's own modifier stay the browser's.
@@ -152,7 +159,11 @@
       const down = button.pressed === true;
       if ((known.buttons.get(b) || false) === down) return;
       known.buttons.set(b, down);
-      if (down) startSound();
+      if (down) {
+        startSound();
+        // A browser does not count a gamepad's button as the player's gesture.
+        if (audio === null || audio.state !== "running") window.formationVolume.padWithoutSound();
+      }
       send(INPUT.padButton, sdl, down ? 1 : 0, pad.index);
     });
     for (let axis = 0; axis < 4; axis++) sendAxis(known, pad.index, axis, pad.axes[axis]);
@@ -188,9 +199,8 @@
   // On-screen buttons, for a device with a touch screen. Each finger is a holder; a finger on the
   // ship's pad may slide from arrow to arrow (a corner holds two), one on another button holds it
   // only while it stays on it.
-  const touchDevice =
-    (window.matchMedia && window.matchMedia("(pointer: coarse)").matches) ||
-    "ontouchstart" in window || navigator.maxTouchPoints > 0;
+  // Shown by the pointer (layout.js): a phone's, or a touch laptop's at the player's choice.
+  const touchDevice = window.formationLayout.coarse;
   const touchControls = document.getElementById("touch");
   const fingers = new Map();  // pointerId -> { scope, button, codes }
   // Each finger holds the keys of its button; a key's button is touched while any finger holds
@@ -249,9 +259,7 @@
     fingers.delete(event.pointerId);
   }
 
-  if (touchDevice && touchControls) {
-    document.documentElement.classList.add("touch");
-    touchControls.hidden = false;
+  if (touchControls) {
     touchControls.addEventListener("pointerdown", (event) => {
       const button = event.target.closest("[data-keys]");
       if (!button) return;
@@ -356,6 +364,7 @@
   }
 
   let storageBroken = false;
+  let lastKept = null;  // what this tab wrote last
   function storage() {
     if (storageBroken) return null;
     try {
@@ -386,9 +395,16 @@
     if (store === null) return;
     try {
       const stored = readKept(store, "the new high score is kept in its place");
-      if (stored !== null && stored.highScore >= units) return;
+      // The same score again is this tab's own entry, written at pagehide with the initials
+      // typed by then and now with all of them.
+      const ours = stored !== null && lastKept !== null && stored.highScore === lastKept.units &&
+        stored.initials === lastKept.initials;
+      if (stored !== null && (stored.highScore > units || (stored.highScore === units && !ours))) {
+        return;
+      }
       store.setItem(SCORES_KEY,
         JSON.stringify({ version: SCORES_VERSION, high_score: units, initials }));
+      lastKept = { units, initials };
     } catch (e) {
       storageBroken = true;
       tell("The high score could not be kept in this browser (" + e.message + ").");
@@ -414,6 +430,7 @@
       }
       audio.addEventListener("statechange", () => {
         if (audio.state === "running" && !stopped) say("");
+        if (audio.state === "running") window.formationVolume.soundStarted();
       });
     }
     if (audio.state === "suspended") audio.resume().catch(() => {});
@@ -443,7 +460,7 @@
     heard.samples += samples.length;
     const source = audio.createBufferSource();
     source.buffer = buffer;
-    source.connect(audio.destination);
+    source.connect(window.formationVolume.output(audio));
     source.start(nextStart);
     nextStart += samples.length / audio.sampleRate;
   }
@@ -452,6 +469,18 @@
   // Only the rows of the changed rectangle are copied, and only the rectangle is put.
   let firstFrameMs = 0;
   function draw(rgba, x, y, width, height) {
+    if (sharpGL !== null) {
+      pictureShown();
+      sharpGL.update(rgba.subarray(y * WIDTH * 4, (y + height) * WIDTH * 4), y, height);
+      sharpGL.present(...window.formationLayout.pictureSize());
+      if (firstFrameMs === 0) firstFrameMs = performance.now();
+      return;
+    }
+    if (canvas.width !== WIDTH || canvas.height !== HEIGHT) {
+      canvas.width = WIDTH;
+      canvas.height = HEIGHT;
+    }
+    pictureShown();
     const from = y * WIDTH * 4;
     const to = (y + height) * WIDTH * 4;
     picture.data.set(rgba.subarray(from, to), from);
@@ -460,18 +489,68 @@
     if (firstFrameMs === 0) firstFrameMs = performance.now();
   }
 
-  function toggleFullscreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
-    } else if (frame.requestFullscreen) {
-      frame.requestFullscreen().catch((e) => console.warn("formation: no full screen:", e));
+  // The picture at the canvas's device pixels, sharp-scaled by the program as the window scales
+  // it: the canvas shows it one to one. Put straight from the program's memory; a memory that
+  // grew is a new buffer, and takes a new view.
+  let scaledImage = null;
+  function drawScaled(at, width, height, x, y, w, h) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
     }
+    const buffer = window.Module.HEAPU8.buffer;
+    if (scaledImage === null || scaledImage.at !== at || scaledImage.buffer !== buffer ||
+        scaledImage.image.width !== width || scaledImage.image.height !== height) {
+      const bytes = new Uint8ClampedArray(buffer, at, width * height * 4);
+      scaledImage = { at, buffer, image: new ImageData(bytes, width, height) };
+    }
+    pictureShown();
+    context.putImageData(scaledImage.image, 0, 0, x, y, w, h);
+    if (firstFrameMs === 0) firstFrameMs = performance.now();
   }
-  fullscreenButton.addEventListener("click", () => {
-    toggleFullscreen();
-    // Space and Enter belong to the game, not to the button.
-    fullscreenButton.blur();
+
+  // The canvas's size in device pixels (layout.js) goes to the program once it runs, and at
+  // each change; while the program runs no other script does, so it is told between frames.
+  let hostRunning = false;
+  let sizeSent = "";
+  function sendPictureSize() {
+    // The CRT look shows the 320 x 200 canvas itself: the program draws it unscaled.
+    if (!hostRunning || crt !== null) return;
+    if (sharpGL !== null) {
+      sharpGL.present(...window.formationLayout.pictureSize());
+      return;
+    }
+    const [width, height] = window.formationLayout.pictureSize();
+    if (width + "x" + height === sizeSent) return;
+    sizeSent = width + "x" + height;
+    exported("set_picture_size")(width, height);
+  }
+  function pictureShown() {
+    if (hostRunning) return;
+    hostRunning = true;
+    window.setTimeout(sendPictureSize, 0);
+  }
+  window.formationLayout.onPictureSize(sendPictureSize);
+
+  // A tap on the picture is Enter where the game waits for any key (the title, the intro, the
+  // menu, the demo), and nothing while a player plays or types initials.
+  window.formationLayout.onPictureTap((down) => {
+    if (!down) {
+      letGo("tap", "Enter");
+      return;
+    }
+    startSound();
+    if (!hostRunning || watching || exported("taking_initials")()) return;
+    const s = window.formation.state();
+    const playing = s.variables.demo_mode !== 1 && (s.objects[0].flags & 1) !== 0;
+    if (!playing) hold("tap", "Enter");
   });
+
+  // Closed, reloaded or put away: a new high score is kept with the initials typed so far.
+  window.addEventListener("pagehide", () => {
+    if (hostRunning && !watching) exported("page_hidden")();
+  });
+
 
   // ---- Watching a recording -----------------------------------------------------------------
   // ?replay=URL: the page fetches the recording before the program starts, and the program reads
@@ -582,11 +661,7 @@
     playFile(event.dataTransfer.files[0]);
   });
   const openInput = document.getElementById("open-recording");
-  openInput.addEventListener("change", () => {
-    playFile(openInput.files[0]);
-    // Space and Enter belong to the game, not to the button.
-    openInput.blur();
-  });
+  openInput.addEventListener("change", () => playFile(openInput.files[0]));
 
   let recordingReady = null;
   if (watching) {
@@ -611,6 +686,7 @@
   const page = {
     nextInputEvent: () => (inputEvents.length > 0 ? inputEvents.shift() : INPUT_NONE),
     draw,
+    drawScaled,
     audioSampleRate,
     audioSamplesWanted,
     audioPush,

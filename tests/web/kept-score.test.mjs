@@ -143,3 +143,25 @@ test("a demo game's high score is shown but never kept", async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The same game, left in the middle of its entry: two initials typed, no Enter.
+const HALF_ENTRY_GAME = HIGH_SCORE_GAME.replace(`11000 type "ABC"\n11100 tap Enter\n`, `11000 type "AB"\n`);
+
+test("closed or reloaded during the entry, the page keeps the score with the initials typed so far", async () => {
+  const { page, problems } = await openPage(browser,
+    `${site.url}?input=${encodeURIComponent(HALF_ENTRY_GAME)}`, { hasTouch: true });
+  await waitFor(page, () => window.formation.state().variables.initials === "AB ", null,
+    "the entry", 30000);
+  // A tap on the picture types nothing into the entry, and does not end it.
+  await page.tap("#screen");
+  await page.waitForTimeout(1000);
+  assert.equal((await variables(page)).initials, "AB ");
+  assert.equal(await stored(page), null, "nothing kept while the entry goes on");
+
+  await bootAgain(page);
+  assert.deepEqual(JSON.parse(await stored(page)), { version: 1, high_score: 45, initials: "AB " });
+  const v = await variables(page);
+  assert.deepEqual([v.high_score, v.initials], [45, "AB "]);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -18,11 +18,14 @@ const TYPES = {
   ".js": "text/javascript; charset=utf-8",
   ".css": "text/css; charset=utf-8",
   ".wasm": "application/wasm",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
 };
 
 // Serves the site on a free port of 127.0.0.1, and `files` beside it (a path such as "/a.rec"
 // to its text). Resolves to { url, close }.
-export function serveSite(root = SITE, files = {}) {
+// `port` 0 takes a free one.
+export function serveSite(root = SITE, files = {}, port = 0) {
   if (!existsSync(join(root, "index.html"))) {
     throw new Error(`no page in ${root}: run scripts/web-build first`);
   }
@@ -45,7 +48,7 @@ export function serveSite(root = SITE, files = {}) {
     response.end(readFileSync(file));
   });
   return new Promise((ready) => {
-    server.listen(0, "127.0.0.1", () => {
+    server.listen(port, "127.0.0.1", () => {
       const { port } = server.address();
       ready({ url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r)) });
     });
@@ -72,6 +75,8 @@ export async function openPage(browser, url, context = {}) {
   const page = await browser.newPage({ viewport: { width: 1024, height: 800 }, ...context });
   const problems = [];
   page.on("console", (message) => {
+    // Chromium's notes on a test reading a WebGL canvas back are not the page's.
+    if (/GL Driver Message/.test(message.text())) return;
     if (message.type() === "error" || message.type() === "warning") {
       problems.push(`${message.type()}: ${message.text()}`);
     }
@@ -132,13 +137,24 @@ export function expectedPicture(video, modeControl, colourSelect) {
 // frame, the canvas holds the picture of the video memory as it stands.
 export async function snapshot(page) {
   const s = await page.evaluate(() => {
-    // Read through a copy, so that the page's own canvas is never read back.
+    // Read through a copy, so that the page's own canvas is never read back. The canvas holds
+    // the picture at its device pixels: each pixel of the picture is read at its middle, which
+    // the sharp scaling shows unblended from twice the size up.
+    const screen = document.getElementById("screen");
     const copy = document.createElement("canvas");
-    copy.width = 320;
-    copy.height = 200;
+    copy.width = screen.width;
+    copy.height = screen.height;
     const copyContext = copy.getContext("2d", { willReadFrequently: true });
-    copyContext.drawImage(document.getElementById("screen"), 0, 0);
-    const pixels = copyContext.getImageData(0, 0, 320, 200).data;
+    copyContext.drawImage(screen, 0, 0);
+    const all = copyContext.getImageData(0, 0, copy.width, copy.height).data;
+    const pixels = new Uint8Array(320 * 200 * 4);
+    for (let y = 0; y < 200; y++) {
+      const from = Math.floor(((y + 0.5) * copy.height) / 200) * copy.width;
+      for (let x = 0; x < 320; x++) {
+        const at = (from + Math.floor(((x + 0.5) * copy.width) / 320)) * 4;
+        pixels.set(all.subarray(at, at + 4), (y * 320 + x) * 4);
+      }
+    }
     return {
       tick: window.formation.tick(),
       video: Array.from(window.formation.video()),

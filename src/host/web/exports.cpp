@@ -57,4 +57,22 @@ EMSCRIPTEN_KEEPALIVE int formation_sound_playing() {
     return host != nullptr && host->sound_playing() ? 1 : 0;
 }
 
+// Not read-only: the page's canvas size and the page going away reach the host.
+// 1 when the host draws at that size; 0 when it hands the page the 320 x 200 picture, or has
+// not started.
+EMSCRIPTEN_KEEPALIVE int formation_set_picture_size(int width, int height) {
+    host::web::WebHost* host = host::web::current_host();
+    return host != nullptr && host->set_picture_size(width, height) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int formation_taking_initials() {
+    host::web::WebHost* host = host::web::current_host();
+    return host != nullptr && host->taking_initials() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void formation_page_hidden() {
+    host::web::WebHost* host = host::web::current_host();
+    if (host != nullptr) host->page_hidden();
+}
+
 }  // extern "C"

@@ -11,6 +11,9 @@
 EM_JS(int, formation_page_next_input_event, (), { return Module.page.nextInputEvent(); });
 EM_JS(void, formation_page_draw, (const uint8_t* rgba, int x, int y, int width, int height),
       { Module.page.draw(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), x, y, width, height); });
+EM_JS(void, formation_page_draw_scaled,
+      (const uint8_t* rgba, int width, int height, int x, int y, int w, int h),
+      { Module.page.drawScaled(rgba, width, height, x, y, w, h); });
 EM_JS(int, formation_page_audio_sample_rate, (), { return Module.page.audioSampleRate(); });
 EM_JS(int, formation_page_audio_samples_wanted, (), { return Module.page.audioSamplesWanted(); });
 EM_JS(void, formation_page_audio_push, (const int16_t* samples, int count),
@@ -58,6 +61,10 @@ void draw(const uint8_t* rgba, int x, int y, int width, int height) {
     formation_page_draw(rgba, x, y, width, height);
 }
 
+void draw_scaled(const uint8_t* rgba, int width, int height, int x, int y, int w, int h) {
+    formation_page_draw_scaled(rgba, width, height, x, y, w, h);
+}
+
 int audio_sample_rate() {
     return formation_page_audio_sample_rate();
 }
@@ -96,7 +103,14 @@ std::optional<KeptHighScore> kept_high_score() {
 }
 
 void keep_high_score(uint16_t units, const char initials[3]) {
-    formation_page_keep_high_score(units, initials);
+    // The page keeps printable ASCII; an initial not typed yet (a stop during the entry) is a
+    // blank, as the entry shows it.
+    char shown[3];
+    for (int i = 0; i < 3; ++i) {
+        const char c = initials[i];
+        shown[i] = c >= ' ' && c <= '~' ? c : ' ';
+    }
+    formation_page_keep_high_score(units, shown);
 }
 
 void show_message(const std::string& text) {

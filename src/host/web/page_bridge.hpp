@@ -32,6 +32,9 @@ int next_input_event();
 // The 320 x 200 picture, four bytes a pixel (red, green, blue, 255), row by row, of which only
 // the rectangle x, y, width, height has changed since the last call.
 void draw(const uint8_t* rgba, int x, int y, int width, int height);
+// The picture sharp-scaled to the canvas's device pixels: `width` x `height` pixels as above, of
+// which the rectangle x, y, w, h has changed.
+void draw_scaled(const uint8_t* rgba, int width, int height, int x, int y, int w, int h);
 
 // The sound: the audio context's rate once it runs (a browser starts one only after a key or a
 // click), else 0; how many samples it wants now to stay a little ahead; and those samples.

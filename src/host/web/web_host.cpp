@@ -171,6 +171,11 @@ void WebHost::draw(bool force) {
     std::array<uint32_t, 4> mapped;
     for (int v = 0; v < 4; ++v) mapped[v] = rgba(light[v]);
     screen_.map_update(mapped, picture_.data());
+    if (!scaled_.empty()) {
+        draw_scaled(update);
+        ++frames_drawn_;
+        return;
+    }
     // The canvas takes one rectangle: the one around every change.
     PixelRect box{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     if (!update.whole) {
@@ -186,6 +191,83 @@ void WebHost::draw(bool force) {
     page::draw(reinterpret_cast<const uint8_t*>(picture_.data()), box.x, box.y, box.width,
                box.height);
     ++frames_drawn_;
+}
+
+void WebHost::draw_scaled(const ScreenUpdate& update) {
+    // Each changed area on its own, as the window draws them: at device pixels the rectangle
+    // around them all (the formation, the ship, the score) costs several times their sum.
+    const Rect where{0, 0, scaled_width_, scaled_height_};
+    auto part = [&](PixelRect area) {
+        if (!update.whole && !tighten(area)) return;
+        const Rect drawn = scaler_.draw_part(
+            picture_.data(), SCREEN_WIDTH, SCREEN_HEIGHT, scaled_.data(), scaled_width_,
+            scaled_height_, scaled_width_, where, {area.x, area.y, area.width, area.height});
+        if (drawn.width <= 0 || drawn.height <= 0) return;
+        page::draw_scaled(reinterpret_cast<const uint8_t*>(scaled_.data()), scaled_width_,
+                          scaled_height_, drawn.x, drawn.y, drawn.width, drawn.height);
+    };
+    if (update.whole) {
+        shown_ = picture_;
+        part({0, 0, SCREEN_WIDTH, SCREEN_HEIGHT});
+        return;
+    }
+    for (const PixelRect& area : update.areas) part(area);
+}
+
+bool WebHost::tighten(PixelRect& area) {
+    // The watcher's areas are whole blocks; at device pixels a lone pixel (a sparkle of the
+    // intro) would cost its block's hundreds. Only the pixels that differ from those shown.
+    int left = area.x + area.width, right = area.x, top = area.y + area.height, bottom = area.y;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const size_t row = static_cast<size_t>(y) * SCREEN_WIDTH;
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            if (picture_[row + x] == shown_[row + x]) continue;
+            shown_[row + x] = picture_[row + x];
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    }
+    if (right <= left) return false;
+    area = {left, top, right - left, bottom - top};
+    return true;
+}
+
+bool WebHost::set_picture_size(int width, int height) {
+    // The buffer stays within the program's fixed memory (a 4K screen's picture fits); a larger
+    // canvas is left to the browser's scaling.
+    constexpr int64_t MOST_PIXELS = 3840 * 2160;
+    const bool taken =
+        width > 0 && height > 0 && static_cast<int64_t>(width) * height <= MOST_PIXELS;
+    if (!taken) {
+        width = 0;
+        height = 0;
+    }
+    if (width == scaled_width_ && height == scaled_height_) return taken;
+    scaled_width_ = width;
+    scaled_height_ = height;
+    scaled_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    scaled_.shrink_to_fit();
+    // A resized canvas is blank: the whole picture again, once there is one.
+    if (frames_drawn_ > 0) draw(true);
+    return taken;
+}
+
+std::optional<KeptScore> WebHost::unwritten_high_score() const {
+    if (replay_ != nullptr || !score_watcher_) return std::nullopt;
+    // A copy decides, so that the entry is still watched if the page is shown again.
+    ScoreWatcher probe = *score_watcher_;
+    return probe.at_stop(watch_game_variables());
+}
+
+void WebHost::page_hidden() {
+    if (std::optional<KeptScore> due = unwritten_high_score())
+        page::keep_high_score(due->units, due->initials.data());
+}
+
+bool WebHost::taking_initials() const {
+    return unwritten_high_score().has_value();
 }
 
 }  // namespace host::web

@@ -11,6 +11,7 @@
 #include "host/input/router.hpp"
 #include "host/keep/score_watcher.hpp"
 #include "host/picture/screen_watcher.hpp"
+#include "host/picture/sharp_scaler.hpp"
 #include "host/run/replay.hpp"
 #include "host/run/run_control.hpp"
 #include "host/web/page_pacing.hpp"
@@ -33,6 +34,16 @@ class WebHost : public pc::HostPort, private InputSink {
     void restarted();
     // Draws the screen as it stands, changed or not (the run stopped).
     void draw_now() { draw(true); }
+    // The canvas's size in device pixels: the picture is sharp-scaled to it, as the window
+    // scales it, and drawn whole again. Refused (false) for 0 x 0 or too large a canvas: then
+    // the page gets the 320 x 200 picture itself.
+    bool set_picture_size(int width, int height);
+    // The page is going away (closed, reloaded, put in the back-forward cache): a new high score
+    // not yet written is written now, with the initials typed so far, as the window writes it at
+    // its stop. The entry goes on if the page comes back, and is written again when it ends.
+    void page_hidden();
+    // A new high score is up and its initials are being typed (by the rule that writes it).
+    bool taking_initials() const;
 
     // Watching a recording (?replay=, web_replay.cpp): the page's keys drive `replay`, not the
     // PC, and no high score is kept. From before the first boot.
@@ -57,6 +68,12 @@ class WebHost : public pc::HostPort, private InputSink {
     // key, a button or a tap (or the focus coming back).
     void host_hold();
     void draw(bool force);
+    void draw_scaled(const ScreenUpdate& update);
+    // Shrinks `area` to the pixels of the picture that differ from those last scaled, and takes
+    // them as shown; false when none does.
+    bool tighten(PixelRect& area);
+    // What the watcher would write if the run stopped now, leaving the watcher as it is.
+    std::optional<KeptScore> unwritten_high_score() const;
 
     RunControl& control_;
     // ---- Watching a recording (web_replay.cpp) ----
@@ -92,6 +109,12 @@ class WebHost : public pc::HostPort, private InputSink {
 
     ScreenWatcher screen_;
     std::vector<uint32_t> picture_ = std::vector<uint32_t>(SCREEN_WIDTH * SCREEN_HEIGHT);  // RGBA
+    // The picture at the canvas's device pixels; empty while the page takes the picture itself.
+    SharpScaler scaler_;
+    std::vector<uint32_t> scaled_;
+    std::vector<uint32_t> shown_ = std::vector<uint32_t>(SCREEN_WIDTH * SCREEN_HEIGHT);
+    int scaled_width_ = 0;
+    int scaled_height_ = 0;
 
     uint32_t frames_drawn_ = 0;
 };
