@@ -714,7 +714,9 @@ int run_window(const Options& options) {
     if (!options.replay_path.empty()) planned.input_path = options.replay_path;
     std::optional<RunPlan> plan = plan_run(planned, error);
     if (!plan || !scores_path_usable(options, error)) {
-        report(error);
+        // A recording or a scores file refused at the start: said on the screen as well, for a
+        // run started from the desktop.
+        report_stop(error);
         return EXIT_BAD_USAGE;
     }
     // The settings' quick start, as typed keys: only for a run a player plays.
