@@ -129,7 +129,13 @@ test("a player's session: monitor question, title, menu, a game at level 3, move
   s = await snapshot(page);
   const right = s.state.objects[0];
   assert.ok(right.column > left.column, `the ship moved right: ${left.column} -> ${right.column}`);
-  await holdKey(page, "ArrowDown", 1000);
+  // Held until the ship is there: how far a fixed hold takes it depends on what the formation
+  // and its bombs have come to meanwhile, and on a busy machine more of the game passes between
+  // the test's steps.
+  await page.keyboard.down("ArrowDown");
+  await waitFor(page, () => window.formation.state().objects[0].row >= 60, null,
+    "the ship to move down past the formation's top");
+  await page.keyboard.up("ArrowDown");
   s = await snapshot(page);
   const down = s.state.objects[0];
   assert.ok(down.row >= 35, `the ship moved down: ${right.row} -> ${down.row}`);

@@ -70,8 +70,11 @@ class PartialFile {
         const fs::path target(out);
         fs::path folder = target.parent_path();
         if (folder.empty()) folder = ".";
-        std::string pattern =
-            (folder / ("." + target.filename().string() + ".partial-XXXXXX")).string();
+        // Built a part at a time: GCC 12 sees a false overlap in "." + a temporary string.
+        std::string hidden = ".";
+        hidden += target.filename().string();
+        hidden += ".partial-XXXXXX";
+        std::string pattern = (folder / hidden).string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         const int fd = mkstemp(name.data());

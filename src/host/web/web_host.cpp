@@ -254,20 +254,23 @@ bool WebHost::set_picture_size(int width, int height) {
     return taken;
 }
 
-std::optional<KeptScore> WebHost::unwritten_high_score() const {
+std::optional<PlayedGame> WebHost::unwritten_game() const {
     if (replay_ != nullptr || !score_watcher_) return std::nullopt;
     // A copy decides, so that the entry is still watched if the page is shown again.
-    ScoreWatcher probe = *score_watcher_;
-    return probe.at_stop(watch_game_variables());
+    GameKeepWatcher probe = *score_watcher_;
+    return probe.at_stop(control_.tick(), game::game_summary());
 }
 
 void WebHost::page_hidden() {
-    if (std::optional<KeptScore> due = unwritten_high_score())
-        page::keep_high_score(due->units, due->initials.data());
+    if (std::optional<PlayedGame> due = unwritten_game()) {
+        const std::array<char, 3> blanks{' ', ' ', ' '};
+        page::keep_high_score(due->units, (due->asked_initials ? due->initials : blanks).data());
+    }
 }
 
 bool WebHost::taking_initials() const {
-    return unwritten_high_score().has_value();
+    const std::optional<PlayedGame> due = unwritten_game();
+    return due && due->asked_initials;
 }
 
 }  // namespace host::web

@@ -73,7 +73,7 @@ class WebHost : public pc::HostPort, private InputSink {
     // them as shown; false when none does.
     bool tighten(PixelRect& area);
     // What the watcher would write if the run stopped now, leaving the watcher as it is.
-    std::optional<KeptScore> unwritten_high_score() const;
+    std::optional<PlayedGame> unwritten_game() const;  // a player's game due, were the run to stop
 
     RunControl& control_;
     // ---- Watching a recording (web_replay.cpp) ----
