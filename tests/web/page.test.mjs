@@ -94,12 +94,13 @@ test("a player's session: monitor question, title, menu, a game at level 3, move
   await waitEmulated(page, 500);
   assert.equal((await page.evaluate(() => window.formation.heard())).peak, 0, "the menu is silent");
   s = await snapshot(page);
+  // Enter starts a game at the present level, 3: pressed before the snapshot is looked at, since
+  // the menu gives way to a demo after 7.5 s of the PC's time, which a slow check on a busy
+  // machine could use up.
+  await pressKey(page, "Enter");
   assertScreen(s, "the controls screen");
   assert.ok(canvasColours(s).size >= 2, "the controls screen shows text");
   assert.equal(s.state.variables.demo_mode, 0, "still at the menu, no demo yet");
-
-  // Enter starts a game at the present level, 3.
-  await pressKey(page, "Enter");
   await waitFor(
     page,
     (counter) => {
