@@ -1,13 +1,16 @@
 #include "host/input/router.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace host {
 namespace {
 
 // USB HID usages of the keys the hosts keep for themselves and of the replay's keys.
+constexpr int USAGE_A = 4;
 constexpr int USAGE_E = 8;
 constexpr int USAGE_P = 19;
+constexpr int USAGE_0 = 39;  // the digits' row runs 1 (30) to 0 (39)
 constexpr int USAGE_RETURN = 40;
 constexpr int USAGE_SPACE = 44;
 constexpr int USAGE_PERIOD = 55;
@@ -24,6 +27,16 @@ constexpr int USAGE_LEFT = 80;
 constexpr int USAGE_DOWN = 81;
 constexpr int USAGE_UP = 82;
 
+bool ascii_letter_or_digit(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A key that types at the entry: a letter or a digit by its place or by its label, so that a
+// French layout's M (where a US keyboard has ;) types too.
+bool typing_key(int usage, int label) {
+    return (usage >= USAGE_A && usage <= USAGE_0) || ascii_letter_or_digit(label);
+}
+
 }  // namespace
 
 InputRouter::InputRouter(InputSink& sink, RouterSetup setup)
@@ -39,7 +52,7 @@ InputRouter::InputRouter(InputSink& sink, RouterSetup setup)
           },
           setup_.pads) {}
 
-void InputRouter::key(int usage, bool down, bool alt, bool repeat) {
+void InputRouter::key(int usage, bool down, bool alt, bool repeat, int label) {
     if (usage < 0 || usage >= USAGE_COUNT) return;
     KeyHeld& held = keys_[usage];
     if (!down) {
@@ -71,10 +84,34 @@ void InputRouter::key(int usage, bool down, bool alt, bool repeat) {
         replay_key(usage);
         return;
     }
-    const std::optional<pc::PcKey> pc_key = bound_pc_key(setup_.keys, usage);
+    if (game_.entry && typing_key(usage, label)) {
+        held.use = KeyUse::text;
+        text_due_ = true;
+        return;
+    }
+    // P pauses as Scroll Lock does, for keyboards without it; a binding of P comes first.
+    const bool bound = std::any_of(setup_.keys.begin(), setup_.keys.end(),
+                                   [usage](const KeyBinding& b) { return b.usage == usage; });
+    const std::optional<pc::PcKey> pc_key =
+        usage == USAGE_P && !bound ? PC_SCROLL_LOCK : bound_pc_key(setup_.keys, usage);
     if (!pc_key) return;
     held = KeyHeld{KeyUse::pc, *pc_key};
     take(*pc_key);
+}
+
+void InputRouter::text(std::string_view typed) {
+    // Only the text of a key that pressed nothing: other keys already typed at their place.
+    if (!std::exchange(text_due_, false) || !game_.entry || closed()) return;
+    for (const char c : typed) {
+        if (!ascii_letter_or_digit(c)) continue;  // a UTF-8 byte is never one
+        const std::optional<TypedKey> typed_key = pc_key_for_character(c);
+        if (!typed_key) continue;
+        // Through take and drop, so that a Shift the player holds stays held.
+        if (typed_key->shifted) take(PC_LEFT_SHIFT);
+        take(typed_key->key);
+        drop(typed_key->key);
+        if (typed_key->shifted) drop(PC_LEFT_SHIFT);
+    }
 }
 
 bool InputRouter::host_key(int usage, bool alt) {
@@ -216,6 +253,7 @@ void InputRouter::end_hold() {
 }
 
 void InputRouter::let_go() {
+    text_due_ = false;
     // In the keyboard's own order: by make code, plain before 0xE0.
     for (size_t s = 0; s < holders_.size(); ++s) {
         if (holders_[s] == 0) continue;

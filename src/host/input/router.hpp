@@ -8,6 +8,7 @@
 // their native events into it and carry out what it answers.
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "host/input/gamepad_bindings.hpp"
@@ -60,14 +61,28 @@ struct RouterSetup {
     PadBindings pads = PadBindings::defaults();
 };
 
+// What the game shows, as far as the router must know it: at the high-score entry a letter or
+// digit key types the character on its label (whatever the layout or the bindings), and P is P.
+struct GameContext {
+    bool entry = false;
+    bool operator==(const GameContext&) const = default;
+};
+
 class InputRouter {
   public:
     InputRouter(InputSink& sink, RouterSetup setup);
 
     // A physical key by its USB HID usage (SDL's scancode); `alt` for Alt held with it. The
     // PC's keyboard makes its own repeats, so the system's (`repeat`) only drive a replay: a
-    // held Right seeks on and on.
-    void key(int usage, bool down, bool alt = false, bool repeat = false);
+    // held Right seeks on and on. `label` is the character the layout gives the key, unshifted
+    // in the window (SDL's key code), as typed on the page (the DOM key); 0 when it gives none.
+    // At the entry a letter or digit key presses nothing: its text() types.
+    void key(int usage, bool down, bool alt = false, bool repeat = false, int label = 0);
+    // The host's text input (the window's SDL_TEXTINPUT, the page's typed key), UTF-8. At the
+    // entry, after a letter or digit key, its letters and digits go to the PC as the PC keys that
+    // make them (with Shift for a capital), pressed and let go at once; elsewhere it does nothing.
+    void text(std::string_view typed);
+    void set_game(GameContext context) { game_ = context; }
     // SDL's controller numbering (gamepad_bindings.hpp), `pad` the controller's own id.
     void pad_button(int32_t pad, int button, bool down);
     void pad_axis(int32_t pad, int axis, int value);
@@ -92,7 +107,7 @@ class InputRouter {
 
   private:
     // What a physical key's press did, so that its release goes the same way.
-    enum class KeyUse : uint8_t { none, host, pc };
+    enum class KeyUse : uint8_t { none, host, pc, text };
     struct KeyHeld {
         KeyUse use = KeyUse::none;
         pc::PcKey key{};
@@ -117,6 +132,8 @@ class InputRouter {
     std::array<uint8_t, 256> holders_{};
     HostHold hold_ = HostHold::none;
     bool had_focus_ = false;
+    GameContext game_;
+    bool text_due_ = false;  // a letter or digit key at the entry waits for its text
 };
 
 }  // namespace host
