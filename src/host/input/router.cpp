@@ -12,6 +12,7 @@ constexpr int USAGE_E = 8;
 constexpr int USAGE_P = 19;
 constexpr int USAGE_0 = 39;  // the digits' row runs 1 (30) to 0 (39)
 constexpr int USAGE_RETURN = 40;
+constexpr int USAGE_BACKSPACE = 42;
 constexpr int USAGE_SPACE = 44;
 constexpr int USAGE_PERIOD = 55;
 constexpr int USAGE_F1 = 58;
@@ -26,6 +27,17 @@ constexpr int USAGE_RIGHT = 79;
 constexpr int USAGE_LEFT = 80;
 constexpr int USAGE_DOWN = 81;
 constexpr int USAGE_UP = 82;
+
+// SDL's controller numbering (gamepad_bindings.hpp).
+constexpr int BUTTON_A = 0;
+constexpr int BUTTON_B = 1;
+constexpr int BUTTON_START = 6;
+constexpr int BUTTON_DPUP = 11;
+constexpr int BUTTON_DPDOWN = 12;
+constexpr int AXIS_LEFTY = 1;
+
+constexpr pc::PcKey PC_ENTER{0x1C, false};
+constexpr pc::PcKey PC_BACKSPACE{0x0E, false};
 
 bool ascii_letter_or_digit(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -105,12 +117,63 @@ void InputRouter::text(std::string_view typed) {
     for (const char c : typed) {
         if (!ascii_letter_or_digit(c)) continue;  // a UTF-8 byte is never one
         const std::optional<TypedKey> typed_key = pc_key_for_character(c);
-        if (!typed_key) continue;
-        // Through take and drop, so that a Shift the player holds stays held.
-        if (typed_key->shifted) take(PC_LEFT_SHIFT);
-        take(typed_key->key);
-        drop(typed_key->key);
-        if (typed_key->shifted) drop(PC_LEFT_SHIFT);
+        if (typed_key) tap(typed_key->key, typed_key->shifted);
+    }
+}
+
+void InputRouter::tap(pc::PcKey key, bool shifted) {
+    // Through take and drop, so that a key the player holds (a Shift) stays held.
+    if (shifted) take(PC_LEFT_SHIFT);
+    take(key);
+    drop(key);
+    if (shifted) drop(PC_LEFT_SHIFT);
+}
+
+void InputRouter::set_game(GameContext context) {
+    if (context == game_) return;
+    const bool picker_moves = context.entry != game_.entry;
+    let_go();
+    game_ = context;
+    if (!picker_moves) return;
+    picker_.reset();
+    picker_stick_ = 0;
+    sink_.host(HostCommand::picker_changed);
+}
+
+void InputRouter::picker_button(int button) {
+    switch (button) {
+        case BUTTON_DPUP:
+        case BUTTON_DPDOWN:
+            picker_.step(button == BUTTON_DPUP ? -1 : 1);
+            return sink_.host(HostCommand::picker_changed);
+        case BUTTON_A: {
+            const std::optional<TypedKey> typed = pc_key_for_character(picker_.current());
+            if (typed) tap(typed->key, typed->shifted);
+            return;
+        }
+        case BUTTON_B:
+            return tap(PC_BACKSPACE);
+        case BUTTON_START:
+            return tap(PC_ENTER);
+        default:
+            return;
+    }
+}
+
+void InputRouter::picker_touch(int usage) {
+    switch (usage) {
+        case USAGE_UP:
+            return picker_button(BUTTON_DPUP);
+        case USAGE_DOWN:
+            return picker_button(BUTTON_DPDOWN);
+        case USAGE_SPACE:
+            return picker_button(BUTTON_A);
+        case USAGE_RETURN:
+            return picker_button(BUTTON_START);
+        case USAGE_BACKSPACE:
+            return picker_button(BUTTON_B);
+        default:
+            return;
     }
 }
 
@@ -175,6 +238,11 @@ void InputRouter::pad_button(int32_t pad, int button, bool down) {
         if (down) end_hold();
         return;
     }
+    // At the entry the picker takes the controllers: each press a tap, nothing held.
+    if (game_.entry) {
+        if (down) picker_button(button);
+        return;
+    }
     pads_.button(pad, button, down);
 }
 
@@ -182,6 +250,14 @@ void InputRouter::pad_axis(int32_t pad, int axis, int value) {
     // A stick moved while the PC is closed presses nothing; PadKeys forgot its direction at the
     // change, so that the next move past the threshold presses afresh.
     if (closed()) return;
+    if (game_.entry) {
+        if (axis != AXIS_LEFTY) return;
+        const int direction = pad_axis_direction(picker_stick_, value);
+        if (direction != picker_stick_ && direction != 0)
+            picker_button(direction < 0 ? BUTTON_DPUP : BUTTON_DPDOWN);
+        picker_stick_ = direction;
+        return;
+    }
     pads_.axis(pad, axis, value);
 }
 
@@ -206,6 +282,11 @@ void InputRouter::touch(int usage, bool down) {
     if (setup_.replay) {
         held.use = KeyUse::host;
         replay_key(usage);
+        return;
+    }
+    if (game_.entry) {
+        held.use = KeyUse::host;
+        picker_touch(usage);
         return;
     }
     const std::optional<pc::PcKey> key = pc_key_for_usb_usage(usage);

@@ -13,6 +13,7 @@
 
 #include "host/input/gamepad_bindings.hpp"
 #include "host/input/key_names.hpp"
+#include "host/input/letter_picker.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -26,6 +27,7 @@ enum class HostCommand : uint8_t {
     volume_down,        // F9
     volume_up,          // F10
     hold_changed,       // the router's hold() changed: a host pause began or ended
+    picker_changed,     // the entry's letter picker came, went or moved: show picker()
 };
 
 // The keys of a watched recording (the window's and the page's alike).
@@ -82,7 +84,13 @@ class InputRouter {
     // entry, after a letter or digit key, its letters and digits go to the PC as the PC keys that
     // make them (with Shift for a capital), pressed and let go at once; elsewhere it does nothing.
     void text(std::string_view typed);
-    void set_game(GameContext context) { game_ = context; }
+    // A change lets go of every key held (the entry takes controllers and touch for its picker,
+    // so a button held into it or out of it must not stay down in the PC).
+    void set_game(GameContext context);
+    // The letter picker, shown while the entry is (nullptr otherwise). Controllers: up and down
+    // (the d-pad, the left stick) step it, a types it, b is Backspace, start is Enter; touch:
+    // the arrows step it, fire types it, start is Enter. Each types as a key tapped.
+    const LetterPicker* picker() const { return game_.entry ? &picker_ : nullptr; }
     // SDL's controller numbering (gamepad_bindings.hpp), `pad` the controller's own id.
     void pad_button(int32_t pad, int button, bool down);
     void pad_axis(int32_t pad, int axis, int value);
@@ -116,6 +124,11 @@ class InputRouter {
     static size_t slot(pc::PcKey key) { return (key.scan & 0x7Fu) | (key.extended ? 0x80u : 0); }
 
     bool host_key(int usage, bool alt);
+    // The entry's picker, from a controller's button (SDL's number) or a touch control (a
+    // usage): true when the control is the picker's.
+    void picker_button(int button);
+    void picker_touch(int usage);
+    void tap(pc::PcKey key, bool shifted = false);
     void replay_key(int usage);
     void start_hold(HostHold why);
     // Every source's PC keys meet here: a key goes down with its first holder, up with its last.
@@ -133,6 +146,8 @@ class InputRouter {
     HostHold hold_ = HostHold::none;
     bool had_focus_ = false;
     GameContext game_;
+    LetterPicker picker_;
+    int picker_stick_ = 0;   // the left stick's up (-1) or down (+1) at the entry
     bool text_due_ = false;  // a letter or digit key at the entry waits for its text
 };
 

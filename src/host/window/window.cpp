@@ -326,6 +326,11 @@ class WindowHost : public pc::HostPort, private InputSink {
                 return change_volume(VOLUME_STEP);
             case HostCommand::hold_changed:
                 return update_title();
+            case HostCommand::picker_changed:
+                // The entry's letter picker, over the picture as the host's other lines are.
+                if (const LetterPicker* picker = router_.picker())
+                    view_.osd().say(picker->line(), Pacer::Clock::now());
+                return;
         }
     }
     void replay(ReplayCommand command) override {

@@ -1,0 +1,17 @@
+#include "host/input/letter_picker.hpp"
+
+#include <cstring>
+
+namespace host {
+
+void LetterPicker::step(int by) {
+    const int count = static_cast<int>(std::strlen(CHARACTERS));
+    index_ = ((index_ + by) % count + count) % count;
+}
+
+std::string LetterPicker::line() const {
+    const std::string shown = current() == ' ' ? std::string("space") : std::string(1, current());
+    return "initial: " + shown + "  (up, down; fire types it; start ends)";
+}
+
+}  // namespace host
