@@ -1,8 +1,13 @@
 #include "host/input/letter_picker.hpp"
 
 #include <cstring>
+#include <string>
 
 namespace host {
+
+std::string level_chosen_line(int level) {
+    return "level " + std::to_string(level) + ": start begins it";
+}
 
 void LetterPicker::step(int by) {
     const int count = static_cast<int>(std::strlen(CHARACTERS));

@@ -6,6 +6,10 @@
 
 namespace host {
 
+// What the host shows when a controller's level step chose `level` (1..5): "level 3: start
+// begins it".
+std::string level_chosen_line(int level);
+
 class LetterPicker {
   public:
     static constexpr const char* CHARACTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";

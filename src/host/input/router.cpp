@@ -36,7 +36,6 @@ constexpr int BUTTON_DPUP = 11;
 constexpr int BUTTON_DPDOWN = 12;
 constexpr int AXIS_LEFTY = 1;
 
-constexpr pc::PcKey PC_ENTER{0x1C, false};
 constexpr pc::PcKey PC_BACKSPACE{0x0E, false};
 
 bool ascii_letter_or_digit(int c) {
@@ -243,7 +242,9 @@ void InputRouter::pad_button(int32_t pad, int button, bool down) {
         if (down) picker_button(button);
         return;
     }
+    const int chosen = pads_.chosen_level();
     pads_.button(pad, button, down);
+    if (pads_.chosen_level() != chosen) sink_.host(HostCommand::level_changed);
 }
 
 void InputRouter::pad_axis(int32_t pad, int axis, int value) {

@@ -28,6 +28,7 @@ enum class HostCommand : uint8_t {
     volume_up,          // F10
     hold_changed,       // the router's hold() changed: a host pause began or ended
     picker_changed,     // the entry's letter picker came, went or moved: show picker()
+    level_changed,      // a controller chose a level, or typed it: show chosen_level()
 };
 
 // The keys of a watched recording (the window's and the page's alike).
@@ -91,6 +92,8 @@ class InputRouter {
     // (the d-pad, the left stick) step it, a types it, b is Backspace, start is Enter; touch:
     // the arrows step it, fire types it, start is Enter. Each types as a key tapped.
     const LetterPicker* picker() const { return game_.entry ? &picker_ : nullptr; }
+    // The level a controller's level step chose, which its next Enter (start) types; 0 if none.
+    int chosen_level() const { return pads_.chosen_level(); }
     // SDL's controller numbering (gamepad_bindings.hpp), `pad` the controller's own id.
     void pad_button(int32_t pad, int button, bool down);
     void pad_axis(int32_t pad, int axis, int value);

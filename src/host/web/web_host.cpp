@@ -124,6 +124,10 @@ void WebHost::take_page_keys() {
 void WebHost::host(HostCommand command) {
     // The page keeps no keys of its own: only a pause begins or ends, or the entry's picker
     // moves, which the page's line shows.
+    if (command == HostCommand::level_changed) {
+        const int level = router().chosen_level();
+        page::show_message(level != 0 ? level_chosen_line(level) : "");
+    }
     if (command != HostCommand::picker_changed) return;
     const LetterPicker* picker = router().picker();
     page::show_message(picker != nullptr ? picker->line() : "");

@@ -326,6 +326,10 @@ class WindowHost : public pc::HostPort, private InputSink {
                 return change_volume(VOLUME_STEP);
             case HostCommand::hold_changed:
                 return update_title();
+            case HostCommand::level_changed:
+                if (router_.chosen_level() != 0)
+                    view_.osd().say(level_chosen_line(router_.chosen_level()), Pacer::Clock::now());
+                return;
             case HostCommand::picker_changed:
                 // The entry's letter picker, over the picture as the host's other lines are.
                 if (const LetterPicker* picker = router_.picker())

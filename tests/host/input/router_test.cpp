@@ -22,8 +22,8 @@ class TextSink : public host::InputSink {
     void press(pc::PcKey key) override { say("down " + host::pc_key_name(key)); }
     void release(pc::PcKey key) override { say("up " + host::pc_key_name(key)); }
     void host(HostCommand command) override {
-        static const char* const names[] = {"fullscreen", "screenshot", "volume-",
-                                            "volume+",    "hold",       "picker"};
+        static const char* const names[] = {"fullscreen", "screenshot", "volume-", "volume+",
+                                            "hold",       "picker",     "level"};
         say(std::string("host ") + names[static_cast<int>(command)]);
     }
     void replay(ReplayCommand command) override {
@@ -293,6 +293,16 @@ const Sequence SEQUENCES[] = {
     {"a watched recording types nothing at the entry",
      watching(),
      {{"entry", "host picker", ""}, {"C down c", "", ""}, {"text c", "", ""}, {"C up c", "", ""}}},
+    {"a controller's level step shows a level; start types its digit, once",
+     {},
+     {{"pad1 rightshoulder down", "host level", ""},
+      {"pad1 rightshoulder up", "", ""},
+      {"pad1 rightshoulder down", "host level", ""},
+      {"pad2 rightshoulder down", "host level", ""},
+      {"pad1 start down", "down 3, host level", "3"},
+      {"pad1 start up", "up 3", ""},
+      {"pad1 start down", "down Enter", "Enter"},
+      {"pad1 start up", "up Enter", ""}}},
     {"the entry's picker: a controller steps A-Z, 0-9 and space round, types, ends",
      {},
      {{"pad1 dpdown down", "down Down", "Down"},
