@@ -133,7 +133,7 @@ void InputRouter::set_game(GameContext context) {
     const bool picker_moves = context.entry != game_.entry;
     let_go();
     game_ = context;
-    if (!picker_moves) return;
+    if (!picker_moves || setup_.replay) return;
     picker_.reset();
     picker_stick_ = 0;
     sink_.host(HostCommand::picker_changed);

@@ -91,7 +91,10 @@ class InputRouter {
     // The letter picker, shown while the entry is (nullptr otherwise). Controllers: up and down
     // (the d-pad, the left stick) step it, a types it, b is Backspace, start is Enter; touch:
     // the arrows step it, fire types it, start is Enter. Each types as a key tapped.
-    const LetterPicker* picker() const { return game_.entry ? &picker_ : nullptr; }
+    // Never while a recording plays: the viewer types nothing.
+    const LetterPicker* picker() const {
+        return game_.entry && !setup_.replay ? &picker_ : nullptr;
+    }
     // The level a controller's level step chose, which its next Enter (start) types; 0 if none.
     int chosen_level() const { return pads_.chosen_level(); }
     // SDL's controller numbering (gamepad_bindings.hpp), `pad` the controller's own id.
