@@ -100,7 +100,10 @@
       send(INPUT.keyRepeat, usage);
       return;
     }
-    send(INPUT.key, usage, pressed ? 1 : 0);
+    // What the key types, for the high-score entry, which takes initials by their labels.
+    const code = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
+    const typed = code < 0x80 ? code : 0;
+    send(INPUT.key, usage, pressed ? 1 : 0, typed);
   }
   window.addEventListener("keydown", (e) => onKey(e, true));
   window.addEventListener("keyup", (e) => onKey(e, false));

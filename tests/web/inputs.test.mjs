@@ -166,7 +166,7 @@ function mockGamepads() {
   });
 }
 
-test("gamepads: Y answers, A goes on, the right shoulder steps the levels, sticks move", async () => {
+test("gamepads: Y answers, A goes on, the right shoulder chooses the level Start begins, sticks move", async () => {
   const context = await browser.newContext({ viewport: { width: 1024, height: 800 } });
   await context.addInitScript(mockGamepads);
   const page = await context.newPage();
@@ -190,8 +190,11 @@ test("gamepads: Y answers, A goes on, the right shoulder steps the levels, stick
   await waitEmulated(page, 400);
   await tapButton(0);
   await waitEmulated(page, 600);
-  // The right shoulder's first press is 1: a game at level 1.
+  // The right shoulder's first press chooses level 1, shown on the page; Start begins it.
   await tapButton(5);
+  await waitFor(page, () => document.querySelector("#status").textContent.includes("level 1"),
+    null, "the level shown");
+  await tapButton(9);
   await waitFor(page, () => (window.formation.state().objects[0].flags & 1) !== 0, null,
     "the ship to enter");
   assert.deepEqual((await page.evaluate(() => window.formation.state())).skill, SKILL_LEVEL_1);
@@ -228,6 +231,7 @@ test("gamepads: Y answers, A goes on, the right shoulder steps the levels, stick
   await waitEmulated(page, 600);
   const counter = await page.evaluate(() => window.formation.state().variables.game_counter);
   await tapButton(5);
+  await tapButton(9);
   await waitFor(page, (n) => window.formation.state().variables.game_counter > n, counter,
     "the next game");
   assert.deepEqual((await page.evaluate(() => window.formation.state())).skill, SKILL_LEVEL_2);

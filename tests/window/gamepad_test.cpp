@@ -259,10 +259,11 @@ TEST_F(GamepadTest, NamesAreSdlsOwn) {
 
 TEST_F(GamepadTest, AGamePlayedWithThePadAloneReplaysHeadless) {
     VirtualPad& pad = plug_in();
-    press(pad, 100, SDL_CONTROLLER_BUTTON_Y, 10);              // Y: a colour monitor
-    press(pad, 250, SDL_CONTROLLER_BUTTON_A, 10);              // past the title
-    press(pad, 400, SDL_CONTROLLER_BUTTON_START, 10);          // past the intro
-    press(pad, 700, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // a game at level 1
+    press(pad, 100, SDL_CONTROLLER_BUTTON_Y, 10);             // Y: a colour monitor
+    press(pad, 250, SDL_CONTROLLER_BUTTON_A, 10);             // past the title
+    press(pad, 400, SDL_CONTROLLER_BUTTON_START, 10);         // past the intro
+    press(pad, 690, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 5);  // level 1 chosen
+    press(pad, 700, SDL_CONTROLLER_BUTTON_START, 10);         // and started
     // Along the top to the left edge, down past the formation, and fire.
     at(1300, [&pad] { pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -32768); });
     at(1950, [&pad] { pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -12000); });  // let go, not centred
@@ -287,21 +288,22 @@ TEST_F(GamepadTest, AGamePlayedWithThePadAloneReplaysHeadless) {
     EXPECT_EQ(replayed_dump(), dump);
 }
 
-// A digit at the menu starts a game at its level at once: each press of the right shoulder
-// there starts the next level.
-TEST_F(GamepadTest, TheRightShoulderStartsTheNextLevel) {
+// A digit at the menu starts a game at its level at once: the right shoulder only chooses the
+// level (the host shows it), and start types that one digit, so level 5 needs no game at 1 to 4.
+TEST_F(GamepadTest, TheRightShoulderChoosesTheLevelThatStartBegins) {
     VirtualPad& pad = plug_in();
-    press(pad, 50, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // 1: no answer to the question
     press(pad, 100, SDL_CONTROLLER_BUTTON_Y, 10);
     press(pad, 250, SDL_CONTROLLER_BUTTON_A, 10);
     press(pad, 400, SDL_CONTROLLER_BUTTON_START, 10);
-    press(pad, 700, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // 2
+    for (int step = 0; step < 5; ++step)
+        press(pad, 600 + 20 * step, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 10);  // 1 to 5
+    press(pad, 700, SDL_CONTROLLER_BUTTON_START, 10);
     const Lines recording = run(1300);
-    EXPECT_EQ(recording[0], "50 down 1");
-    EXPECT_EQ(recording[recording.size() - 2], "700 down 2");
+    EXPECT_EQ(recording, (Lines{"100 down Y", "110 up Y", "250 down Space", "260 up Space",
+                                "400 down Enter", "410 up Enter", "700 down 5", "710 up 5"}));
     const nlohmann::json skill = host::machine_dump()["skill"];
-    EXPECT_EQ(skill["ship_step_delay"], game::SKILL_TABLE[1].ship_step_delay);
-    EXPECT_EQ(skill["bomb_drop_mask"], game::SKILL_TABLE[1].bomb_drop_mask);
+    EXPECT_EQ(skill["ship_step_delay"], game::SKILL_TABLE[4].ship_step_delay);
+    EXPECT_EQ(skill["bomb_drop_mask"], game::SKILL_TABLE[4].bomb_drop_mask);
     EXPECT_EQ(host::machine_dump()["objects"][0]["flags"], 1);  // the ship is in play
 }
 
@@ -355,7 +357,9 @@ TEST_F(GamepadTest, BindingsChooseTheKeys) {
     // A virtual trigger's travel is the whole axis: at rest at its minimum.
     at(70, [&pad] { pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MAX); });
     at(75, [&pad] { pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN); });
-    EXPECT_EQ(run(100, bindings), (Lines{"50 down Space", "55 up Space", "70 down 1", "75 up 1"}));
+    // The step chose level 1; start types it.
+    press(pad, 80, SDL_CONTROLLER_BUTTON_START, 5);
+    EXPECT_EQ(run(100, bindings), (Lines{"50 down Space", "55 up Space", "80 down 1", "85 up 1"}));
 }
 
 // SDL reads the mapping file that SDL_GAMECONTROLLERCONFIG_FILE names when its controller

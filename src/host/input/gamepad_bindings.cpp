@@ -1,6 +1,7 @@
 #include "host/input/gamepad_bindings.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/input/key_names.hpp"
 
@@ -186,9 +187,15 @@ void PadKeys::control(Pad& pad, int control, bool down) {
     if (action.kind == PadAction::Kind::none) return;
     pc::PcKey key = action.key;
     if (action.kind == PadAction::Kind::level_step) {
-        const char digit = static_cast<char>('0' + next_level_);
-        key = *pc_key_named(std::string_view(&digit, 1));
+        // Only shown: a digit starts a game at the menu at once, so the step types nothing and
+        // the next Enter types the level chosen instead.
+        chosen_level_ = next_level_;
         next_level_ = next_level_ % HIGHEST_LEVEL + 1;
+        return;
+    }
+    if (chosen_level_ != 0 && key.scan == PC_ENTER.scan && key.extended == PC_ENTER.extended) {
+        const char digit = static_cast<char>('0' + std::exchange(chosen_level_, 0));
+        key = *pc_key_named(std::string_view(&digit, 1));
     }
     held = key;
     pad.with_ctrl[control] = action.with_ctrl;

@@ -99,6 +99,10 @@ class PadKeys {
     // already (the window lost the focus). A control still held then does nothing until it is
     // let go and pressed again; a stick still pushed presses again when it next moves.
     void forget_held();
+    // The level a level step chose (1..5), which the next control that plays Enter types as its
+    // digit instead, so that a pad reaches level 5 without starting 1 to 4; 0 when none waits.
+    // The host shows it.
+    int chosen_level() const { return chosen_level_; }
 
   private:
     struct Pad {
@@ -118,6 +122,7 @@ class PadKeys {
     std::vector<Pad> pads_;
     std::array<uint16_t, 256> holders_{};  // held controls per PC key, over every controller
     int next_level_ = 1;
+    int chosen_level_ = 0;  // stepped to, not typed yet; 0 for none
 };
 
 }  // namespace host

@@ -13,6 +13,7 @@ namespace host {
 constexpr pc::PcKey PC_LEFT_CTRL{0x1D, false};
 constexpr pc::PcKey PC_LEFT_SHIFT{0x2A, false};
 constexpr pc::PcKey PC_SCROLL_LOCK{0x46, false};
+constexpr pc::PcKey PC_ENTER{0x1C, false};
 
 // Two names alike but for the case of their letters: how every name a player writes (a script's
 // keys, the settings' keys and controls) is matched.

@@ -1,14 +1,18 @@
 #include "host/input/router.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace host {
 namespace {
 
 // USB HID usages of the keys the hosts keep for themselves and of the replay's keys.
+constexpr int USAGE_A = 4;
 constexpr int USAGE_E = 8;
 constexpr int USAGE_P = 19;
+constexpr int USAGE_0 = 39;  // the digits' row runs 1 (30) to 0 (39)
 constexpr int USAGE_RETURN = 40;
+constexpr int USAGE_BACKSPACE = 42;
 constexpr int USAGE_SPACE = 44;
 constexpr int USAGE_PERIOD = 55;
 constexpr int USAGE_F1 = 58;
@@ -23,6 +27,26 @@ constexpr int USAGE_RIGHT = 79;
 constexpr int USAGE_LEFT = 80;
 constexpr int USAGE_DOWN = 81;
 constexpr int USAGE_UP = 82;
+
+// SDL's controller numbering (gamepad_bindings.hpp).
+constexpr int BUTTON_A = 0;
+constexpr int BUTTON_B = 1;
+constexpr int BUTTON_START = 6;
+constexpr int BUTTON_DPUP = 11;
+constexpr int BUTTON_DPDOWN = 12;
+constexpr int AXIS_LEFTY = 1;
+
+constexpr pc::PcKey PC_BACKSPACE{0x0E, false};
+
+bool ascii_letter_or_digit(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A key that types at the entry: a letter or a digit by its place or by its label, so that a
+// French layout's M (where a US keyboard has ;) types too.
+bool typing_key(int usage, int label) {
+    return (usage >= USAGE_A && usage <= USAGE_0) || ascii_letter_or_digit(label);
+}
 
 }  // namespace
 
@@ -39,7 +63,7 @@ InputRouter::InputRouter(InputSink& sink, RouterSetup setup)
           },
           setup_.pads) {}
 
-void InputRouter::key(int usage, bool down, bool alt, bool repeat) {
+void InputRouter::key(int usage, bool down, bool alt, bool repeat, int label) {
     if (usage < 0 || usage >= USAGE_COUNT) return;
     KeyHeld& held = keys_[usage];
     if (!down) {
@@ -71,10 +95,85 @@ void InputRouter::key(int usage, bool down, bool alt, bool repeat) {
         replay_key(usage);
         return;
     }
-    const std::optional<pc::PcKey> pc_key = bound_pc_key(setup_.keys, usage);
+    if (game_.entry && typing_key(usage, label)) {
+        held.use = KeyUse::text;
+        text_due_ = true;
+        return;
+    }
+    // P pauses as Scroll Lock does, for keyboards without it; a binding of P comes first.
+    const bool bound = std::any_of(setup_.keys.begin(), setup_.keys.end(),
+                                   [usage](const KeyBinding& b) { return b.usage == usage; });
+    const std::optional<pc::PcKey> pc_key =
+        usage == USAGE_P && !bound ? PC_SCROLL_LOCK : bound_pc_key(setup_.keys, usage);
     if (!pc_key) return;
     held = KeyHeld{KeyUse::pc, *pc_key};
     take(*pc_key);
+}
+
+void InputRouter::text(std::string_view typed) {
+    // Only the text of a key that pressed nothing: other keys already typed at their place.
+    if (!std::exchange(text_due_, false) || !game_.entry || closed()) return;
+    for (const char c : typed) {
+        if (!ascii_letter_or_digit(c)) continue;  // a UTF-8 byte is never one
+        const std::optional<TypedKey> typed_key = pc_key_for_character(c);
+        if (typed_key) tap(typed_key->key, typed_key->shifted);
+    }
+}
+
+void InputRouter::tap(pc::PcKey key, bool shifted) {
+    // Through take and drop, so that a key the player holds (a Shift) stays held.
+    if (shifted) take(PC_LEFT_SHIFT);
+    take(key);
+    drop(key);
+    if (shifted) drop(PC_LEFT_SHIFT);
+}
+
+void InputRouter::set_game(GameContext context) {
+    if (context == game_) return;
+    const bool picker_moves = context.entry != game_.entry;
+    let_go();
+    game_ = context;
+    if (!picker_moves || setup_.replay) return;
+    picker_.reset();
+    picker_stick_ = 0;
+    sink_.host(HostCommand::picker_changed);
+}
+
+void InputRouter::picker_button(int button) {
+    switch (button) {
+        case BUTTON_DPUP:
+        case BUTTON_DPDOWN:
+            picker_.step(button == BUTTON_DPUP ? -1 : 1);
+            return sink_.host(HostCommand::picker_changed);
+        case BUTTON_A: {
+            const std::optional<TypedKey> typed = pc_key_for_character(picker_.current());
+            if (typed) tap(typed->key, typed->shifted);
+            return;
+        }
+        case BUTTON_B:
+            return tap(PC_BACKSPACE);
+        case BUTTON_START:
+            return tap(PC_ENTER);
+        default:
+            return;
+    }
+}
+
+void InputRouter::picker_touch(int usage) {
+    switch (usage) {
+        case USAGE_UP:
+            return picker_button(BUTTON_DPUP);
+        case USAGE_DOWN:
+            return picker_button(BUTTON_DPDOWN);
+        case USAGE_SPACE:
+            return picker_button(BUTTON_A);
+        case USAGE_RETURN:
+            return picker_button(BUTTON_START);
+        case USAGE_BACKSPACE:
+            return picker_button(BUTTON_B);
+        default:
+            return;
+    }
 }
 
 bool InputRouter::host_key(int usage, bool alt) {
@@ -138,13 +237,28 @@ void InputRouter::pad_button(int32_t pad, int button, bool down) {
         if (down) end_hold();
         return;
     }
+    // At the entry the picker takes the controllers: each press a tap, nothing held.
+    if (game_.entry) {
+        if (down) picker_button(button);
+        return;
+    }
+    const int chosen = pads_.chosen_level();
     pads_.button(pad, button, down);
+    if (pads_.chosen_level() != chosen) sink_.host(HostCommand::level_changed);
 }
 
 void InputRouter::pad_axis(int32_t pad, int axis, int value) {
     // A stick moved while the PC is closed presses nothing; PadKeys forgot its direction at the
     // change, so that the next move past the threshold presses afresh.
     if (closed()) return;
+    if (game_.entry) {
+        if (axis != AXIS_LEFTY) return;
+        const int direction = pad_axis_direction(picker_stick_, value);
+        if (direction != picker_stick_ && direction != 0)
+            picker_button(direction < 0 ? BUTTON_DPUP : BUTTON_DPDOWN);
+        picker_stick_ = direction;
+        return;
+    }
     pads_.axis(pad, axis, value);
 }
 
@@ -169,6 +283,11 @@ void InputRouter::touch(int usage, bool down) {
     if (setup_.replay) {
         held.use = KeyUse::host;
         replay_key(usage);
+        return;
+    }
+    if (game_.entry) {
+        held.use = KeyUse::host;
+        picker_touch(usage);
         return;
     }
     const std::optional<pc::PcKey> key = pc_key_for_usb_usage(usage);
@@ -216,6 +335,7 @@ void InputRouter::end_hold() {
 }
 
 void InputRouter::let_go() {
+    text_due_ = false;
     // In the keyboard's own order: by make code, plain before 0xE0.
     for (size_t s = 0; s < holders_.size(); ++s) {
         if (holders_[s] == 0) continue;

@@ -8,10 +8,12 @@
 // their native events into it and carry out what it answers.
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "host/input/gamepad_bindings.hpp"
 #include "host/input/key_names.hpp"
+#include "host/input/letter_picker.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -25,6 +27,8 @@ enum class HostCommand : uint8_t {
     volume_down,        // F9
     volume_up,          // F10
     hold_changed,       // the router's hold() changed: a host pause began or ended
+    picker_changed,     // the entry's letter picker came, went or moved: show picker()
+    level_changed,      // a controller chose a level, or typed it: show chosen_level()
 };
 
 // The keys of a watched recording (the window's and the page's alike).
@@ -60,14 +64,39 @@ struct RouterSetup {
     PadBindings pads = PadBindings::defaults();
 };
 
+// What the game shows, as far as the router must know it: at the high-score entry a letter or
+// digit key types the character on its label (whatever the layout or the bindings), and P is P.
+struct GameContext {
+    bool entry = false;
+    bool operator==(const GameContext&) const = default;
+};
+
 class InputRouter {
   public:
     InputRouter(InputSink& sink, RouterSetup setup);
 
     // A physical key by its USB HID usage (SDL's scancode); `alt` for Alt held with it. The
     // PC's keyboard makes its own repeats, so the system's (`repeat`) only drive a replay: a
-    // held Right seeks on and on.
-    void key(int usage, bool down, bool alt = false, bool repeat = false);
+    // held Right seeks on and on. `label` is the character the layout gives the key, unshifted
+    // in the window (SDL's key code), as typed on the page (the DOM key); 0 when it gives none.
+    // At the entry a letter or digit key presses nothing: its text() types.
+    void key(int usage, bool down, bool alt = false, bool repeat = false, int label = 0);
+    // The host's text input (the window's SDL_TEXTINPUT, the page's typed key), UTF-8. At the
+    // entry, after a letter or digit key, its letters and digits go to the PC as the PC keys that
+    // make them (with Shift for a capital), pressed and let go at once; elsewhere it does nothing.
+    void text(std::string_view typed);
+    // A change lets go of every key held (the entry takes controllers and touch for its picker,
+    // so a button held into it or out of it must not stay down in the PC).
+    void set_game(GameContext context);
+    // The letter picker, shown while the entry is (nullptr otherwise). Controllers: up and down
+    // (the d-pad, the left stick) step it, a types it, b is Backspace, start is Enter; touch:
+    // the arrows step it, fire types it, start is Enter. Each types as a key tapped.
+    // Never while a recording plays: the viewer types nothing.
+    const LetterPicker* picker() const {
+        return game_.entry && !setup_.replay ? &picker_ : nullptr;
+    }
+    // The level a controller's level step chose, which its next Enter (start) types; 0 if none.
+    int chosen_level() const { return pads_.chosen_level(); }
     // SDL's controller numbering (gamepad_bindings.hpp), `pad` the controller's own id.
     void pad_button(int32_t pad, int button, bool down);
     void pad_axis(int32_t pad, int axis, int value);
@@ -92,7 +121,7 @@ class InputRouter {
 
   private:
     // What a physical key's press did, so that its release goes the same way.
-    enum class KeyUse : uint8_t { none, host, pc };
+    enum class KeyUse : uint8_t { none, host, pc, text };
     struct KeyHeld {
         KeyUse use = KeyUse::none;
         pc::PcKey key{};
@@ -101,6 +130,11 @@ class InputRouter {
     static size_t slot(pc::PcKey key) { return (key.scan & 0x7Fu) | (key.extended ? 0x80u : 0); }
 
     bool host_key(int usage, bool alt);
+    // The entry's picker, from a controller's button (SDL's number) or a touch control (a
+    // usage): true when the control is the picker's.
+    void picker_button(int button);
+    void picker_touch(int usage);
+    void tap(pc::PcKey key, bool shifted = false);
     void replay_key(int usage);
     void start_hold(HostHold why);
     // Every source's PC keys meet here: a key goes down with its first holder, up with its last.
@@ -117,6 +151,10 @@ class InputRouter {
     std::array<uint8_t, 256> holders_{};
     HostHold hold_ = HostHold::none;
     bool had_focus_ = false;
+    GameContext game_;
+    LetterPicker picker_;
+    int picker_stick_ = 0;   // the left stick's up (-1) or down (+1) at the entry
+    bool text_due_ = false;  // a letter or digit key at the entry waits for its text
 };
 
 }  // namespace host

@@ -51,6 +51,9 @@ class GameKeepWatcher {
     std::optional<PlayedGame> at_tick(uint64_t tick, const game::GameSummary& now);
     // At the stop: a game whose entry was cut off.
     std::optional<PlayedGame> at_stop(uint64_t tick, const game::GameSummary& now);
+    // The high-score entry shows (from the high score's rise to the entry's end, as above): the
+    // input router types initials by their labels then.
+    bool entering() const { return phase_ == Phase::entering; }
 
   private:
     enum class Phase { idle, playing, entry_due, entering };

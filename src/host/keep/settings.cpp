@@ -459,8 +459,8 @@ volume = 80
 # Game controllers' controls, by SDL's names (a, b, x, y, back, start, leftshoulder,
 # rightshoulder, dpup, dpdown, dpleft, dpright, leftx-, leftx+, lefty-, lefty+, lefttrigger,
 # righttrigger, ...), played as PC keys by the input script's names ("Ctrl+" before one to hold
-# Ctrl with it), "LevelStep" (the next skill level's digit, to start a game at any level) or
-# "None". Those not named keep their defaults; every other control does nothing:
+# Ctrl with it), "LevelStep" (chooses the next skill level, which the next Enter types as its
+# digit: a game at any level) or "None". Those not named keep their defaults; every other control does nothing:
 )";
     // The whole table, from the defaults themselves, so that it never says less than they do.
     const PadBindings defaults = PadBindings::defaults();

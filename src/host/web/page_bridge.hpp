@@ -12,7 +12,7 @@ namespace host::web::page {
 // bit 24, a pad's index in bits 16..23, a value in bits 8..15 (1 for a press; a pad axis's
 // position as a signed byte, -127..127) and a code in bits 0..7 (a key's USB HID usage, what
 // KeyboardEvent.code names; a pad's button or axis as SDL numbers them). INPUT_NONE when
-// nothing waits.
+// nothing waits. A key's bits 16..23 hold the character it types (the DOM key), if ASCII.
 enum PageInput : int {
     INPUT_KEY = 0,         // the keyboard
     INPUT_KEY_REPEAT = 1,  // the browser's repeat of a held key

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "host/picture/palette.hpp"
 #include "host/web/page_bridge.hpp"
@@ -40,6 +41,7 @@ void WebHost::pump_input(uint64_t tick) {
     // As the headless runner and the window do it, so that a page run and a headless run stop
     // alike and the page's keys arrive as the window's do.
     control_.at_tick(tick);
+    if (score_watcher_) router().set_game({score_watcher_->entering()});
     take_page_keys();
     // A watched recording keeps no high score of its own.
     if (replay_ != nullptr) return;
@@ -74,7 +76,10 @@ void WebHost::take_page_keys() {
         const int pad = (event >> 16) & 0xFF;
         switch (event >> 24) {
             case page::INPUT_KEY:
-                input.key(code, value != 0);
+                // A key's label (what it types) rides in the pad's bits; at the entry it is the
+                // key's text too.
+                input.key(code, value != 0, false, false, pad);
+                if (value != 0 && pad != 0) input.text(std::string(1, static_cast<char>(pad)));
                 break;
             case page::INPUT_KEY_REPEAT:
                 input.key(code, true, false, true);
@@ -117,8 +122,15 @@ void WebHost::take_page_keys() {
 }
 
 void WebHost::host(HostCommand command) {
-    // The page keeps no keys of its own: only a pause begins or ends.
-    (void)command;
+    // The page keeps no keys of its own: only a pause begins or ends, or the entry's picker
+    // moves, which the page's line shows.
+    if (command == HostCommand::level_changed) {
+        const int level = router().chosen_level();
+        page::show_message(level != 0 ? level_chosen_line(level) : "");
+    }
+    if (command != HostCommand::picker_changed) return;
+    const LetterPicker* picker = router().picker();
+    page::show_message(picker != nullptr ? picker->line() : "");
 }
 
 void WebHost::replay(ReplayCommand command) {

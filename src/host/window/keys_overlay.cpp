@@ -31,7 +31,7 @@ std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound, bool 
             {"Space", "fire"},
             {"Esc", "end the game"},
             {"Q", "sound off and on"},
-            {"Scroll Lock, Pause", "pause"},
+            {"P, Scroll Lock, Pause", "pause (P is P at the initials)"},
             {"", ""},
         };
     }

@@ -20,6 +20,7 @@
 #include "host/input/router.hpp"
 #include "host/keep/file_access.hpp"
 #include "host/keep/paths.hpp"
+#include "host/keep/score_watcher.hpp"
 #include "host/keep/scores.hpp"
 #include "host/keep/settings.hpp"
 #include "host/picture/osd.hpp"
@@ -117,6 +118,8 @@ class WindowHost : public pc::HostPort, private InputSink {
         }
         control_.at_tick(tick);
         if (replay_ != nullptr) replay_at_tick(tick);
+        entry_watch_.at_tick(tick, game::game_summary());
+        router_.set_game({entry_watch_.entering()});
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
         // A watched recording keeps its own pace: it never runs ahead quietly.
         if (replay_ == nullptr)
@@ -260,8 +263,12 @@ class WindowHost : public pc::HostPort, private InputSink {
                 if (event.key.repeat != 0) break;
                 key_stamp_ms_ = event.key.timestamp;
                 router_.key(event.key.keysym.scancode, event.type == SDL_KEYDOWN,
-                            (event.key.keysym.mod & KMOD_ALT) != 0);
+                            (event.key.keysym.mod & KMOD_ALT) != 0, false,
+                            event.key.keysym.sym < 0x80 ? event.key.keysym.sym : 0);
                 key_stamp_ms_.reset();
+                break;
+            case SDL_TEXTINPUT:
+                router_.text(event.text.text);
                 break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
@@ -319,6 +326,15 @@ class WindowHost : public pc::HostPort, private InputSink {
                 return change_volume(VOLUME_STEP);
             case HostCommand::hold_changed:
                 return update_title();
+            case HostCommand::level_changed:
+                if (router_.chosen_level() != 0)
+                    view_.osd().say(level_chosen_line(router_.chosen_level()), Pacer::Clock::now());
+                return;
+            case HostCommand::picker_changed:
+                // The entry's letter picker, over the picture as the host's other lines are.
+                if (const LetterPicker* picker = router_.picker())
+                    view_.osd().say(picker->line(), Pacer::Clock::now());
+                return;
         }
     }
     void replay(ReplayCommand command) override {
@@ -640,6 +656,7 @@ class WindowHost : public pc::HostPort, private InputSink {
     WindowPicture view_{options_, stats_};
     ReplayPosition* replay_;
     InputRouter router_{*this, router_setup()};
+    GameKeepWatcher entry_watch_;  // tells the router when the high-score entry shows
     Gamepads gamepads_{router_};
     bool holding_ = false;                  // in hold()
     std::optional<Uint32> key_stamp_ms_;    // SDL's time stamp of the key being routed

@@ -40,6 +40,9 @@ bool WindowPicture::open(std::string& error, std::optional<Size> left) {
         return false;
     }
     opened_size_ = {place.inside.width, place.inside.height};
+    // The high-score entry types initials from the system's text input (SDL_TEXTINPUT), which
+    // SDL starts by itself on most desktops only.
+    SDL_StartTextInput();
     set_window_icon(window_);
     const WindowPlace placed =
         options_.fullscreen || left ? place : fit_with_frame(window_, options_.scale, place);

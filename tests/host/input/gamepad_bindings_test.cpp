@@ -167,19 +167,26 @@ TEST(PadKeysTest, ButtonsAndTheStickHoldTheirKeys) {
     EXPECT_EQ(sent.take(), (Events{"down Q", "up Q", "down Ctrl", "down C", "up C", "up Ctrl"}));
 }
 
-TEST(PadKeysTest, LevelStepGivesTheNextDigitAtEachPress) {
+TEST(PadKeysTest, LevelStepChoosesTheNextLevelAndEnterTypesIt) {
     Sent sent;
     PadKeys keys(sent.sender());
+    // Steps type nothing: 1, 2, 3, 4, 5, then 1 again.
     for (int press = 0; press < 6; ++press) {
         keys.button(1, RIGHT_SHOULDER, true);
         keys.button(1, RIGHT_SHOULDER, false);
     }
-    EXPECT_EQ(sent.take(), (Events{"down 1", "up 1", "down 2", "up 2", "down 3", "up 3", "down 4",
-                                   "up 4", "down 5", "up 5", "down 1", "up 1"}));
-    // One count for every controller: the next one's press goes on from there.
+    EXPECT_EQ(sent.take(), Events{});
+    EXPECT_EQ(keys.chosen_level(), 1);
+    // One count for every controller: the next one's press goes on from there, and any
+    // controller's Enter types the level chosen, once.
     keys.button(2, RIGHT_SHOULDER, true);
-    keys.button(2, RIGHT_SHOULDER, false);
-    EXPECT_EQ(sent.take(), (Events{"down 2", "up 2"}));
+    EXPECT_EQ(keys.chosen_level(), 2);
+    keys.button(1, START, true);
+    keys.button(1, START, false);
+    keys.button(1, START, true);
+    keys.button(1, START, false);
+    EXPECT_EQ(sent.take(), (Events{"down 2", "up 2", "down Enter", "up Enter"}));
+    EXPECT_EQ(keys.chosen_level(), 0);
 }
 
 TEST(PadKeysTest, AKeyIsHeldWhileAnyControllerOrControlHoldsIt) {

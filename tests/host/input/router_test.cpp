@@ -23,7 +23,7 @@ class TextSink : public host::InputSink {
     void release(pc::PcKey key) override { say("up " + host::pc_key_name(key)); }
     void host(HostCommand command) override {
         static const char* const names[] = {"fullscreen", "screenshot", "volume-", "volume+",
-                                            "hold"};
+                                            "hold",       "picker",     "level"};
         say(std::string("host ") + names[static_cast<int>(command)]);
     }
     void replay(ReplayCommand command) override {
@@ -40,7 +40,8 @@ class TextSink : public host::InputSink {
 
 // One event in a few words: "W down", "F1 up" (a key by SDL's name), "pad1 a down",
 // "pad1 leftx -30000", "unplug pad1", "touch Left down", "Right repeat", "focus lost", "focus
-// gained", "click", "hidden", "shown".
+// gained", "click", "hidden", "shown"; "entry" and "play" for the game's high-score entry shown
+// or not, "text a" for the host's text input, "; down m" for a key with its label.
 void feed(host::InputRouter& router, const std::string& event) {
     std::istringstream words(event);
     std::string a, b, c;
@@ -49,6 +50,8 @@ void feed(host::InputRouter& router, const std::string& event) {
     if (a == "click") return router.pointer_pressed();
     if (a == "hidden") return router.hidden();
     if (a == "shown") return router.shown();
+    if (a == "entry" || a == "play") return router.set_game({a == "entry"});
+    if (a == "text") return router.text(event.substr(5));
     if (a == "unplug") return router.pad_unplugged(std::stoi(b.substr(3)));
     if (a == "touch") return router.touch(*host::host_key_usage(b), c == "down");
     if (a.rfind("pad", 0) == 0) {
@@ -65,9 +68,11 @@ void feed(host::InputRouter& router, const std::string& event) {
         FAIL() << "no control " << b;
     }
     const bool alt = a.rfind("Alt+", 0) == 0;
-    const std::optional<int> usage = host::host_key_usage(alt ? a.substr(4) : a);
+    // "LeftShift": the one key here whose name has a space.
+    const std::optional<int> usage =
+        a == "LeftShift" ? 225 : host::host_key_usage(alt ? a.substr(4) : a);
     ASSERT_TRUE(usage) << a;
-    router.key(*usage, b != "up", alt, b == "repeat");
+    router.key(*usage, b != "up", alt, b == "repeat", c.empty() ? 0 : c[0]);
 }
 
 std::string held_keys(const host::InputRouter& router) {
@@ -93,6 +98,11 @@ struct Sequence {
 host::RouterSetup wasd() {
     host::RouterSetup setup;
     setup.keys = {{26, *host::pc_key_named("Up")}, {4, *host::pc_key_named("Left")}};
+    return setup;
+}
+host::RouterSetup bound_p() {
+    host::RouterSetup setup;
+    setup.keys = {{19, *host::pc_key_named("Left")}};
     return setup;
 }
 host::RouterSetup watching() {
@@ -221,6 +231,114 @@ const Sequence SEQUENCES[] = {
     {"the page keeps F1 to F10 for the PC, as it always did",
      page_keys(),
      {{"F1 down", "down Scan:3B", "Scan:3B"}, {"F1 up", "up Scan:3B", ""}}},
+    {"P pauses as Scroll Lock, held while it is; a binding of P comes first",
+     {},
+     {{"P down", "down ScrollLock", "ScrollLock"},
+      {"P up", "up ScrollLock", ""},
+      {"Pause down", "down ScrollLock", "ScrollLock"},
+      {"P down", "", "ScrollLock"},
+      {"Pause up", "", "ScrollLock"},
+      {"P up", "up ScrollLock", ""}}},
+    {"a bound P plays its binding",
+     bound_p(),
+     {{"P down", "down Left", "Left"}, {"P up", "up Left", ""}}},
+    {"at the entry a letter or digit types its text, whatever the bindings; other keys stay",
+     wasd(),
+     {{"entry", "host picker", ""},
+      {"W down w", "", ""},
+      {"text w", "down W, up W", ""},
+      {"W up w", "", ""},
+      {"A down a", "", ""},
+      {"text A", "down Shift, down A, up A, up Shift", ""},
+      {"A up a", "", ""},
+      {"P down p", "", ""},
+      {"text p", "down P, up P", ""},
+      {"P up p", "", ""},
+      {"1 down &", "", ""},
+      {"text &", "", ""},
+      {"Backspace down", "down Backspace", "Backspace"},
+      {"Backspace up", "up Backspace", ""},
+      {"Return down", "down Enter", "Enter"},
+      {"Return up", "up Enter", ""},
+      {"play", "host picker", ""},
+      {"W down w", "down Up", "Up"},
+      {"text w", "", "Up"},
+      {"W up w", "up Up", ""}}},
+    {"at the entry a key labelled with a letter types it wherever it sits; text alone types not",
+     {},
+     {{"entry", "host picker", ""},
+      {"text x", "", ""},
+      {"; down m", "", ""},
+      {"text m", "down M, up M", ""},
+      {"; up m", "", ""},
+      {"LeftShift down", "down Shift", "Shift"},
+      {"Q down a", "", "Shift"},
+      {"text A", "down A, up A", "Shift"},
+      {"Q up a", "", "Shift"},
+      {"LeftShift up", "up Shift", ""},
+      {"Space down", "down Space", "Space"},
+      {"text  ", "", "Space"},
+      {"Space up", "up Space", ""}}},
+    {"the entry's text waits for no view: a key that closes the keys view types nothing",
+     {},
+     {{"entry", "host picker", ""},
+      {"F1 down", "host hold", ""},
+      {"F1 up", "", ""},
+      {"B down b", "host hold", ""},
+      {"text b", "", ""},
+      {"B up b", "", ""},
+      {"B down b", "", ""},
+      {"focus lost", "", ""},
+      {"text b", "", ""}}},
+    {"a watched recording types nothing at the entry, and shows no picker",
+     watching(),
+     {{"entry", "", ""},
+      {"pad1 a down", "", ""},
+      {"C down c", "", ""},
+      {"text c", "", ""},
+      {"C up c", "", ""}}},
+    {"a controller's level step shows a level; start types its digit, once",
+     {},
+     {{"pad1 rightshoulder down", "host level", ""},
+      {"pad1 rightshoulder up", "", ""},
+      {"pad1 rightshoulder down", "host level", ""},
+      {"pad2 rightshoulder down", "host level", ""},
+      {"pad1 start down", "down 3, host level", "3"},
+      {"pad1 start up", "up 3", ""},
+      {"pad1 start down", "down Enter", "Enter"},
+      {"pad1 start up", "up Enter", ""}}},
+    {"the entry's picker: a controller steps A-Z, 0-9 and space round, types, ends",
+     {},
+     {{"pad1 dpdown down", "down Down", "Down"},
+      {"entry", "up Down, host picker", ""},
+      {"pad1 dpdown up", "", ""},
+      {"pad1 a down", "down Shift, down A, up A, up Shift", ""},
+      {"pad1 a up", "", ""},
+      {"pad1 dpdown down", "host picker", ""},
+      {"pad1 a down", "down Shift, down B, up B, up Shift", ""},
+      {"pad1 dpup down", "host picker", ""},
+      {"pad1 dpup down", "host picker", ""},
+      {"pad1 a down", "down Space, up Space", ""},
+      {"pad1 lefty -30000", "host picker", ""},
+      {"pad1 lefty -20000", "", ""},
+      {"pad1 lefty 0", "", ""},
+      {"pad1 a down", "down 9, up 9", ""},
+      {"pad1 b down", "down Backspace, up Backspace", ""},
+      {"pad1 x down", "", ""},
+      {"pad1 start down", "down Enter, up Enter", ""},
+      {"play", "host picker", ""},
+      {"pad1 a down", "down Space", "Space"}}},
+    {"the entry's picker by touch: the arrows step it, fire types, start ends",
+     page(),
+     {{"entry", "host picker", ""},
+      {"touch Down down", "host picker", ""},
+      {"touch Down up", "", ""},
+      {"touch Down down", "host picker", ""},
+      {"touch Space down", "down Shift, down C, up C, up Shift", ""},
+      {"touch Space up", "", ""},
+      {"touch Y down", "", ""},
+      {"touch Return down", "down Enter, up Enter", ""},
+      {"touch Return up", "", ""}}},
     {"the window plays on when hidden; a never-focused window plays on when the focus goes",
      {},
      {{"Right down", "down Right", "Right"},

@@ -440,6 +440,32 @@ TEST(GameKeepWatcher, APlayersGameIsKeptOnceItsInitialsAreTyped) {
     EXPECT_EQ(kept[0].second, played(250, 11, 13, "ABC"));
 }
 
+// The router types initials by their labels exactly while this says the entry shows: from the
+// high score's rise to the sparkles, never for a demo game's signature or a score below the best.
+TEST(GameKeepWatcher, SaysWhenTheEntryShows) {
+    const struct {
+        Seen seen;
+        bool entering;
+    } steps[] = {
+        {{0, false, 0, 100, "OLD", 7, 0}, false},       // the menu
+        {{1, false, 0, 100, "OLD", 8, 0}, false},       // a game
+        {{1, false, 250, 100, "OLD", 9, 1}, false},     // out of ships: the entry is not up yet
+        {{1, false, 250, 250, "OLD", 9, 1}, true},      // the new high score shows
+        {{1, false, 250, 250, "AOL", 9, 1}, true},      // typing
+        {{1, false, 250, 250, "ABC", 4321, 1}, false},  // the intro's sparkles
+        {{2, true, 0, 250, "ABC", 4322, 0}, false},     // a demo game beats it and signs
+        {{2, true, 300, 250, "ABC", 4322, 1}, false},  {{2, true, 300, 300, "QVZ", 4322, 1}, false},
+        {{3, false, 10, 300, "QVZ", 4323, 1}, false},  // a game below the best ends
+        {{3, false, 10, 300, "QVZ", 4324, 1}, false},
+    };
+    host::GameKeepWatcher w;
+    uint64_t tick = 10;
+    for (const auto& step : steps) {
+        w.at_tick(tick++, summary(step.seen));
+        EXPECT_EQ(w.entering(), step.entering) << "tick " << tick - 1;
+    }
+}
+
 TEST(GameKeepWatcher, ScoresBelowTheRunsHighScoreAreKeptAtOnceWithoutInitials) {
     host::GameKeepWatcher w;
     auto kept = watch(w, {{0, false, 0, 900, "QVZ", 7, false},

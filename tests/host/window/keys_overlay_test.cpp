@@ -14,7 +14,7 @@ TEST(KeysOverlay, ListsTheGamesKeysTheWindowsAndTheBindings) {
     };
     const std::vector<host::KeyLine> plain = host::keys_overlay_lines();
     for (const char* keys :
-         {"Space", "Esc", "Q", "Scroll Lock, Pause", "F1", "F9, F10", "F11, Alt+Enter", "F12"})
+         {"Space", "Esc", "Q", "P, Scroll Lock, Pause", "F1", "F9, F10", "F11, Alt+Enter", "F12"})
         EXPECT_TRUE(has(plain, keys)) << keys;
     EXPECT_FALSE(has(plain, "W"));
     const std::vector<host::KeyLine> bound = host::keys_overlay_lines({{"W", "move up"}});
