@@ -54,7 +54,8 @@ std::vector<KeyLine> hall_view_lines(const std::string& scores_path) {
 }
 
 HallPick::HallPick(const std::string& scores_path)
-    : path_(scores_path), file_(scores_path.empty() ? ScoresFile{} : read_scores_file(scores_path)),
+    : path_(scores_path),
+      file_(scores_path.empty() ? ScoresFile{} : read_scores_file(scores_path)),
       games_(view_order(file_)) {}
 
 std::vector<KeyLine> HallPick::lines() const {

@@ -23,7 +23,7 @@ class HallPick {
     std::vector<KeyLine> lines() const;
     void previous();
     void next();
-    void place(int place);  // 1..10; a place the level does not have picks nothing new
+    void place(int place);            // 1..10; a place the level does not have picks nothing new
     const HallEntry* picked() const;  // none when there are no games
 
   private:

@@ -731,7 +731,7 @@ class WindowHost : public pc::HostPort, private InputSink {
     bool pacing_started_ = false;
     Audio* audio_device_ = nullptr;
     std::vector<KeyLine> bound_keys_;
-    std::string hall_path_;  // the scores file F2 shows; "" when none is kept
+    std::string hall_path_;              // the scores file F2 shows; "" when none is kept
     std::optional<HallPick> hall_pick_;  // while F2 shows: the games and the one picked
     std::string recording_;              // this run's recording, which F3 watches
     LastPlayedGame last_game_;
