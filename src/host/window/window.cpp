@@ -86,7 +86,6 @@ class WindowHost : public pc::HostPort, private InputSink {
             replay_->seek_to(0, from_tick);
             seek(false);
         }
-        view_.draw(true);
         update_title();
     }
     // What the window does when this run has stopped.
