@@ -10,13 +10,16 @@ namespace {
 constexpr int USAGE_A = 4;
 constexpr int USAGE_E = 8;
 constexpr int USAGE_P = 19;
+constexpr int USAGE_1 = 30;
 constexpr int USAGE_0 = 39;  // the digits' row runs 1 (30) to 0 (39)
 constexpr int USAGE_RETURN = 40;
+constexpr int USAGE_ESCAPE = 41;
 constexpr int USAGE_BACKSPACE = 42;
 constexpr int USAGE_SPACE = 44;
 constexpr int USAGE_PERIOD = 55;
 constexpr int USAGE_F1 = 58;
 constexpr int USAGE_F2 = 59;
+constexpr int USAGE_F3 = 60;
 constexpr int USAGE_F9 = 66;
 constexpr int USAGE_F10 = 67;
 constexpr int USAGE_F11 = 68;
@@ -27,6 +30,11 @@ constexpr int USAGE_RIGHT = 79;
 constexpr int USAGE_LEFT = 80;
 constexpr int USAGE_DOWN = 81;
 constexpr int USAGE_UP = 82;
+constexpr int USAGE_KP_ENTER = 88;
+constexpr int USAGE_KP_1 = 89;
+constexpr int USAGE_KP_0 = 98;
+constexpr int USAGE_LCTRL = 224;
+constexpr int USAGE_RGUI = 231;
 
 // SDL's controller numbering (gamepad_bindings.hpp).
 constexpr int BUTTON_A = 0;
@@ -78,6 +86,10 @@ void InputRouter::key(int usage, bool down, bool alt, bool repeat, int label) {
         return;
     }
     if (held.use != KeyUse::none) return;  // pressed already
+    if (hold_ == HostHold::hall_shown && setup_.host_keys && hall_key(usage)) {
+        held.use = KeyUse::host;
+        return;
+    }
     if (hold_ != HostHold::none) {
         // Any key ends the keys view or a lost focus's pause, and does nothing else: neither its
         // press nor its release reaches the PC.
@@ -184,6 +196,11 @@ bool InputRouter::host_key(int usage, bool alt) {
         case USAGE_F2:
             start_hold(HostHold::hall_shown);
             return true;
+        case USAGE_F3:
+            // A watched recording has no game just played of its own.
+            if (setup_.replay) return false;
+            sink_.hall(HallCommand::watch_last, 0);
+            return true;
         case USAGE_F9:
             sink_.host(HostCommand::volume_down);
             return true;
@@ -199,6 +216,35 @@ bool InputRouter::host_key(int usage, bool alt) {
         case USAGE_RETURN:
             if (!alt) return false;
             sink_.host(HostCommand::toggle_fullscreen);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The hall of fame's own keys while it shows; any other key closes it.
+bool InputRouter::hall_key(int usage) {
+    if (usage >= USAGE_1 && usage <= USAGE_0) {
+        sink_.hall(HallCommand::place, usage - USAGE_1 + 1);  // "0" is the tenth place
+        return true;
+    }
+    if (usage >= USAGE_KP_1 && usage <= USAGE_KP_0) {
+        sink_.hall(HallCommand::place, usage - USAGE_KP_1 + 1);
+        return true;
+    }
+    switch (usage) {
+        case USAGE_UP:
+            sink_.hall(HallCommand::previous, 0);
+            return true;
+        case USAGE_DOWN:
+            sink_.hall(HallCommand::next, 0);
+            return true;
+        case USAGE_RETURN:
+        case USAGE_KP_ENTER:
+            sink_.hall(HallCommand::watch, 0);
+            return true;
+        case USAGE_F3:
+            sink_.hall(HallCommand::watch_last, 0);
             return true;
         default:
             return false;
@@ -226,8 +272,12 @@ void InputRouter::replay_key(int usage) {
             return sink_.replay(ReplayCommand::slower);
         case USAGE_E:
             return sink_.replay(ReplayCommand::export_video);
+        case USAGE_ESCAPE:
+            return sink_.replay(ReplayCommand::leave);
         default:
-            return;
+            // Shift, Ctrl, Alt and the logo keys alone are on the way to another key (Alt+Enter).
+            if (usage >= USAGE_LCTRL && usage <= USAGE_RGUI) return;
+            return sink_.replay(ReplayCommand::other);
     }
 }
 

@@ -42,6 +42,17 @@ enum class ReplayCommand : uint8_t {
     faster,        // Up
     slower,        // Down
     export_video,  // E: the window exports the recording as a video
+    leave,         // Esc: the window leaves a recording it watches for a live run
+    other,         // any other key: at the end, it leaves as Esc does
+};
+
+// The hall of fame's keys while F2 shows it, and F3 alone.
+enum class HallCommand : uint8_t {
+    previous,    // Up
+    next,        // Down
+    place,       // a digit: that place (1..10, 0 for 10) in the level picked
+    watch,       // Enter: watch the game picked
+    watch_last,  // F3: watch the game just played
 };
 
 // What the router answers; the host carries it out at once.
@@ -52,6 +63,8 @@ class InputSink {
     virtual void release(pc::PcKey key) = 0;
     virtual void host(HostCommand command) = 0;
     virtual void replay(ReplayCommand command) = 0;
+    // `place` goes with HallCommand::place. A host without a hall of fame takes none.
+    virtual void hall(HallCommand /*command*/, int /*place*/) {}
 };
 
 struct RouterSetup {
@@ -135,6 +148,7 @@ class InputRouter {
     void picker_button(int button);
     void picker_touch(int usage);
     void tap(pc::PcKey key, bool shifted = false);
+    bool hall_key(int usage);
     void replay_key(int usage);
     void start_hold(HostHold why);
     // Every source's PC keys meet here: a key goes down with its first holder, up with its last.

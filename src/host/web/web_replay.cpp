@@ -102,7 +102,9 @@ void WebHost::replay_command(ReplayCommand command) {
             replay_speed_changed();
             break;
         case ReplayCommand::export_video:
-            break;  // the window's alone: the page exports nothing
+        case ReplayCommand::leave:
+        case ReplayCommand::other:
+            break;  // the window's alone: the page exports nothing, and watches in place
     }
     replay_sound();
     show_replay();

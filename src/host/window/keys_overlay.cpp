@@ -19,6 +19,7 @@ std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound, bool 
             {"Home, End", "the start, the end"},
             {"Up, Down", "faster, slower (x1/4 to x8)"},
             {"E", "export a video, as F12 saves"},  // into the screenshots' folder
+            {"Esc", "back to play, after F2 or F3"},
             {"", ""},
         };
     } else {
@@ -39,6 +40,7 @@ std::vector<KeyLine> keys_overlay_lines(const std::vector<KeyLine>& bound, bool 
                                   {"", "The window's keys"},
                                   {"F1", "these keys (the game waits)"},
                                   {"F2", "the hall of fame (the game waits)"},
+                                  {"F3", "watch the game just played"},
                                   {"F9, F10", "volume down, up"},
                                   {"F11, Alt+Enter", "full screen"},
                                   {"F12", "save a screenshot"},

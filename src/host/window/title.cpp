@@ -11,7 +11,8 @@ std::string window_title(const TitleState& state) {
     if (state.hold == HostHold::keys_shown) {
         title += dash + std::string("paused (keys shown: F1 or any key closes)");
     } else if (state.hold == HostHold::hall_shown) {
-        title += dash + std::string("paused (hall of fame: F2 or any key closes)");
+        title +=
+            dash + std::string("paused (hall of fame: Enter watches, F2 or another key closes)");
     } else if (state.hold == HostHold::focus_lost) {
         title += dash + std::string("paused (focus lost)");
     } else if (state.hold == HostHold::hidden) {

@@ -46,6 +46,7 @@
 #include "host/window/title.hpp"
 #include "host/window/video_job.hpp"
 #include "host/window/window_picture.hpp"
+#include "host/window/window_runs.hpp"
 #include "pc/pc.hpp"
 
 namespace host {
@@ -59,23 +60,40 @@ constexpr std::chrono::microseconds MIN_PUMP_INTERVAL{900};
 
 class WindowHost : public pc::HostPort, private InputSink {
   public:
-    // `replay`: the recording watched, if one is.
+    // `view`: the window, open already and kept from run to run; `replay`: the recording
+    // watched, if one is.
     WindowHost(const Options& options, RunControl& control, SpeakerQueue* audio, RunStats* stats,
-               ReplayPosition* replay)
-        : options_(options), control_(control), audio_(audio), stats_(stats), replay_(replay) {
+               WindowPicture& view, ReplayPosition* replay)
+        : options_(options),
+          control_(control),
+          audio_(audio),
+          stats_(stats),
+          view_(view),
+          replay_(replay) {
         if (audio_ != nullptr) audio_->set_volume(volume_);
     }
-    bool open(std::string& error) {
-        if (!view_.open(error, size_left())) return false;
+    // `watched`: a watch the window began from a live run, which leaving ends for a fresh one,
+    // from `from_tick` on (run fast to it).
+    void start(bool watched = false, uint64_t from_tick = 0) {
         // The window reads the controllers itself (Gamepads::wait_event), so that a connected one
         // does not make SDL's waits poll every millisecond.
         SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         gamepads_.start();
-        notice("F1 shows the keys", FIRST_NOTICE);
-        view_.osd().say("F1 shows the keys", Pacer::Clock::now());
+        leaves_for_live_ = watched;
+        const char* first = watched ? "Esc goes back to the game" : "F1 shows the keys";
+        notice(first, FIRST_NOTICE);
+        view_.osd().say(first, Pacer::Clock::now());
+        if (replay_ != nullptr && from_tick > 0) {
+            replay_->seek_to(0, from_tick);
+            seek(false);
+        }
         update_title();
-        return true;
     }
+    // What the window does when this run has stopped.
+    const NextRun& next_run() const { return next_; }
+    int volume() const { return volume_; }
+    // The file this run records into ("" when none): F3 watches it.
+    void set_recording(std::string path) { recording_ = std::move(path); }
 
     // A message for the player while the window runs: on the screen as well as on stderr.
     void say(const std::string& message) { view_.osd().say(message, Pacer::Clock::now()); }
@@ -120,6 +138,7 @@ class WindowHost : public pc::HostPort, private InputSink {
         if (replay_ != nullptr) replay_at_tick(tick);
         entry_watch_.at_tick(tick, game::game_summary());
         router_.set_game({entry_watch_.entering()});
+        if (replay_ == nullptr) last_game_.at_tick(tick, game::game_summary());
         if (audio_ != nullptr) audio_->publish_time(pc::now_cycles());
         // A watched recording keeps its own pace: it never runs ahead quietly.
         if (replay_ == nullptr)
@@ -205,13 +224,6 @@ class WindowHost : public pc::HostPort, private InputSink {
             said.swap(said_later_);
         }
         for (const std::string& message : said) say(message);
-    }
-
-    // The size the player left the window at (the state file), when no scale is asked for.
-    std::optional<Size> size_left() const {
-        if (options_.scale != 0 || !options_.left.width || !options_.left.height)
-            return std::nullopt;
-        return Size{*options_.left.width, *options_.left.height};
     }
 
     // Waits up to `ms` for an event, which the next tick handles. A wait that timed out asked
@@ -325,6 +337,11 @@ class WindowHost : public pc::HostPort, private InputSink {
             case HostCommand::volume_up:
                 return change_volume(VOLUME_STEP);
             case HostCommand::hold_changed:
+                if (router_.hold() == HostHold::hall_shown) {
+                    hall_pick_.emplace(hall_path_);
+                } else {
+                    hall_pick_.reset();
+                }
                 return update_title();
             case HostCommand::level_changed:
                 if (router_.chosen_level() != 0)
@@ -339,6 +356,62 @@ class WindowHost : public pc::HostPort, private InputSink {
     }
     void replay(ReplayCommand command) override {
         if (replay_ != nullptr) replay_command(command);
+    }
+    void hall(HallCommand command, int place) override {
+        switch (command) {
+            case HallCommand::previous:
+                if (hall_pick_) hall_pick_->previous();
+                break;
+            case HallCommand::next:
+                if (hall_pick_) hall_pick_->next();
+                break;
+            case HallCommand::place:
+                if (hall_pick_) hall_pick_->place(place);
+                break;
+            case HallCommand::watch:
+                if (hall_pick_ && hall_pick_->picked() != nullptr)
+                    watch_entry(*hall_pick_->picked());
+                break;
+            case HallCommand::watch_last:
+                watch_last_game();
+                break;
+        }
+        if (shows_a_view()) draw_keys();
+    }
+
+    // ---- Watching a game in the same window ------------------------------------------------
+    // The run stops as at any stop (its recording finished, its scores written), and the window
+    // then replays the recording from power-on.
+    void watch(std::string recording, uint64_t from_tick) {
+        next_ = NextRun{NextRun::Kind::watch, std::move(recording), from_tick};
+        throw pc::MachineHalt{};
+    }
+    void watch_entry(const HallEntry& game) {
+        std::error_code ignored;
+        if (game.recording.empty() || !std::filesystem::is_regular_file(game.recording, ignored))
+            return refuse_watch(game.recording.empty()
+                                    ? "that game was not recorded"
+                                    : "that game's recording is gone: " + game.recording);
+        watch(game.recording, game.start_tick);
+    }
+    void watch_last_game() {
+        if (replay_ != nullptr) return refuse_watch("F3 watches a game played in this window");
+        if (recording_.empty()) return refuse_watch("this run is not recorded: nothing to watch");
+        if (!last_game_.start()) return refuse_watch("no game played yet in this run");
+        watch(recording_, *last_game_.start());
+    }
+    void refuse_watch(const std::string& why) {
+        report(why);
+        say(why);
+        notice(why, SAVED_NOTICE);
+        update_title();
+    }
+    // Esc, or a key once the recording has ended: back to a fresh live run, when the window
+    // began this watch.
+    void leave_watch() {
+        if (!leaves_for_live_) return;
+        next_ = NextRun{NextRun::Kind::live, "", 0};
+        throw pc::MachineHalt{};
     }
 
     RouterSetup router_setup() const {
@@ -372,8 +445,8 @@ class WindowHost : public pc::HostPort, private InputSink {
         return router_.hold() == HostHold::keys_shown || router_.hold() == HostHold::hall_shown;
     }
     void draw_keys() {
-        view_.draw_keys(router_.hold() == HostHold::hall_shown
-                            ? hall_view_lines(hall_path_)
+        view_.draw_keys(router_.hold() == HostHold::hall_shown && hall_pick_
+                            ? hall_pick_->lines()
                             : keys_overlay_lines(bound_keys_, replay_ != nullptr));
     }
 
@@ -465,6 +538,11 @@ class WindowHost : public pc::HostPort, private InputSink {
             case ReplayCommand::export_video:
                 export_replay();
                 break;
+            case ReplayCommand::leave:
+                return leave_watch();
+            case ReplayCommand::other:
+                if (replay_->at_end(replay_tick_)) leave_watch();
+                return;
         }
         show_replay(replay_->paused());
         update_title();
@@ -653,7 +731,7 @@ class WindowHost : public pc::HostPort, private InputSink {
     RunControl& control_;
     SpeakerQueue* audio_;
     RunStats* stats_;
-    WindowPicture view_{options_, stats_};
+    WindowPicture& view_;
     ReplayPosition* replay_;
     InputRouter router_{*this, router_setup()};
     GameKeepWatcher entry_watch_;  // tells the router when the high-score entry shows
@@ -669,7 +747,12 @@ class WindowHost : public pc::HostPort, private InputSink {
     bool pacing_started_ = false;
     Audio* audio_device_ = nullptr;
     std::vector<KeyLine> bound_keys_;
-    std::string hall_path_;  // the scores file F2 shows; "" when none is kept
+    std::string hall_path_;              // the scores file F2 shows; "" when none is kept
+    std::optional<HallPick> hall_pick_;  // while F2 shows: the games and the one picked
+    std::string recording_;              // this run's recording, which F3 watches
+    LastPlayedGame last_game_;
+    NextRun next_;
+    bool leaves_for_live_ = false;
     std::mutex said_later_mutex_;
     std::vector<std::string> said_later_;  // messages from other threads, not shown yet
     std::string notice_;
@@ -723,31 +806,152 @@ bool scores_path_usable(const Options& options, std::string& error) {
     return !path || check_regular_or_missing(*path, error);
 }
 
+// The size the player left the window at (the state file), when no scale is asked for.
+std::optional<Size> size_left(const Options& options) {
+    if (options.scale != 0 || !options.left.width || !options.left.height) return std::nullopt;
+    return Size{*options.left.width, *options.left.height};
+}
+
+// A run's plan: its script (or the recording watched), and for a watch where it stands.
+struct PlannedRun {
+    RunPlan plan;
+    std::optional<ReplayPosition> replay;
+};
+
+std::optional<PlannedRun> plan_window_run(const Options& options, std::string& error) {
+    Options planned = options;
+    if (!options.replay_path.empty()) planned.input_path = options.replay_path;
+    std::optional<RunPlan> plan = plan_run(planned, error);
+    if (!plan) return std::nullopt;
+    PlannedRun run{std::move(*plan), std::nullopt};
+    // The settings' quick start, as typed keys: only for a run a player plays.
+    if (options.replay_path.empty() && options.input_path.empty())
+        answer_monitor_question(options.monitor, run.plan.events);
+    // A watched recording runs to its end and stays there; only --ticks stops it.
+    if (!options.replay_path.empty()) {
+        uint64_t length = run.plan.stop_tick.value_or(0);
+        if (!run.plan.stop_tick && !run.plan.events.empty()) length = run.plan.events.back().tick;
+        run.replay.emplace(length);
+        // A replay held at its end never reaches a later tick: --ticks N stops at N or there.
+        run.plan.ticks = options.ticks;
+        if (run.plan.ticks && run.plan.stop_tick)
+            run.plan.ticks = std::min(*run.plan.ticks, *run.plan.stop_tick);
+    }
+    return run;
+}
+
+// What the window keeps from run to run: the window itself, the sound device, the figures.
+struct WindowSession {
+    explicit WindowSession(const Options& options) : view(options, stats ? &*stats : nullptr) {}
+    std::optional<RunStats> stats = stats_requested();
+    Audio audio;
+    WindowPicture view;
+    // How the window stands after the latest run: the next run starts from it.
+    WindowState left;
+    std::optional<int> volume;
+
+  private:
+    static std::optional<RunStats> stats_requested() {
+        std::optional<RunStats> stats;
+        if (std::optional<uint64_t> from = RunStats::requested()) stats.emplace(*from);
+        return stats;
+    }
+};
+
+// One run in the open window, to its stop; `next`: what the window does then. `watched`: a watch
+// the window began from a live run, from `from_tick` on. Returns the run's exit status.
+int run_in_window(const Options& options, PlannedRun& run, WindowSession& session, NextRun& next,
+                  bool watched, uint64_t from_tick) {
+    std::string error;
+    int status = EXIT_OK;
+    RunPlan* plan = &run.plan;
+    std::optional<ReplayPosition>& replay = run.replay;
+    RunControl control(*plan);
+    Audio& audio = session.audio;
+    audio.pause(false);
+    const Options recorded = with_run_recording(options, replay.has_value());
+    RunOutputs outputs(recorded, control.tick_clock(), audio.queue());
+    RunStats* stats = session.stats ? &*session.stats : nullptr;
+    WindowHost window(options, control, audio.queue(), stats, session.view,
+                      replay ? &*replay : nullptr);
+    window.set_audio(&audio);
+    window.set_bound_keys(bound_key_lines(options.key_bindings));
+    // The start the recording names must be the one the PC really starts from.
+    const uint16_t start_count =
+        plan->seed ? start_count_for_seed(*plan->seed) : wall_clock_start_count();
+    if (!outputs.open(seed_for_start_count(start_count), error)) {
+        report_stop(error);
+        return EXIT_OUTPUT_FAILED;
+    }
+    window.start(watched, from_tick);
+    control.record_to(outputs.recorder());
+    if (outputs.recorder() != nullptr) window.set_recording(absolute_path(recorded.record_path));
+    if (audio.queue() == nullptr) window.say("no sound device: the game plays silent");
+    // Watching a recording keeps no score of its own.
+    std::optional<ScoreKeeper> keeper;
+    // What the scores file says while the game runs shows on the screen too.
+    if (!replay)
+        keeper = window_score_keeper(options, [&window](const std::string& message) {
+            report(message);
+            window.say_later(message);  // the scores' writer has a thread of its own
+        });
+    const std::optional<KeptScore> kept =
+        outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
+    if (keeper) {
+        window.show_hall_of(keeper->path());
+        keeper->record_into(absolute_path(recorded.record_path));
+        keeper->date_with([] { return utc_date(std::time(nullptr)); });
+        keeper->write_in_background();  // the emulation never waits on the file
+        control.keep_scores_with(&*keeper);
+    } else if (!options.no_scores) {
+        // A watch shows the hall of fame the live run keeps, to pick another game from.
+        const std::optional<std::string> path =
+            !options.scores_path.empty() ? std::optional<std::string>(options.scores_path)
+                                         : default_scores_path(process_environment());
+        if (path) window.show_hall_of(*path);
+    }
+    try {
+        if (replay) {
+            run_replay(window, control, outputs.sink(), start_count, kept);
+        } else {
+            boot_and_run(window, outputs.sink(), start_count, BootExtras{kept});
+        }
+    } catch (const std::exception& e) {
+        report_stop(std::string("the machine stopped on an error: ") + e.what());
+        status = EXIT_OUTPUT_FAILED;
+    } catch (...) {
+        report("the machine stopped on an unknown error");
+        status = EXIT_OUTPUT_FAILED;
+    }
+    if (keeper) keeper->at_stop(control.tick());
+    // The sound device plays nothing between runs.
+    audio.pause(true);
+    session.left = window.state_now();
+    session.volume = window.volume();
+    if (stats) {
+        std::fputs(stats->report(window.pacer(), Pacer::Clock::now()).c_str(), stderr);
+        if (audio.queue() != nullptr)
+            std::fprintf(stderr, "stats audio_resyncs %d\n", audio.queue()->resyncs());
+    }
+    if (status == EXIT_OK && !outputs.finish(control.tick(), error)) {
+        report(error);
+        status = EXIT_OUTPUT_FAILED;
+    }
+    if (keeper && !keeper->all_written()) status = EXIT_OUTPUT_FAILED;
+    next = window.next_run();
+    return status;
+}
+
 }  // namespace
 
 int run_window(const Options& options) {
     std::string error;
-    Options planned = options;
-    if (!options.replay_path.empty()) planned.input_path = options.replay_path;
-    std::optional<RunPlan> plan = plan_run(planned, error);
-    if (!plan || !scores_path_usable(options, error)) {
+    std::optional<PlannedRun> first = plan_window_run(options, error);
+    if (!first || !scores_path_usable(options, error)) {
         // A recording or a scores file refused at the start: said on the screen as well, for a
         // run started from the desktop.
         report_stop(error);
         return EXIT_BAD_USAGE;
-    }
-    // The settings' quick start, as typed keys: only for a run a player plays.
-    if (options.replay_path.empty() && options.input_path.empty())
-        answer_monitor_question(options.monitor, plan->events);
-    // A watched recording runs to its end and stays there; only --ticks stops it.
-    std::optional<ReplayPosition> replay;
-    if (!options.replay_path.empty()) {
-        uint64_t length = plan->stop_tick.value_or(0);
-        if (!plan->stop_tick && !plan->events.empty()) length = plan->events.back().tick;
-        replay.emplace(length);
-        // A replay held at its end never reaches a later tick: --ticks N stops at N or there.
-        plan->ticks = options.ticks;
-        if (plan->ticks && plan->stop_tick) plan->ticks = std::min(*plan->ticks, *plan->stop_tick);
     }
 
     const char* no_display = "no display available";
@@ -772,78 +976,52 @@ int run_window(const Options& options) {
     }
     int status = EXIT_OK;
     {
-        RunControl control(*plan);
-        Audio audio;
-        audio.open();
-        const Options recorded = with_run_recording(options, replay.has_value());
-        RunOutputs outputs(recorded, control.tick_clock(), audio.queue());
-        std::optional<uint64_t> stats_from = RunStats::requested();
-        std::optional<RunStats> stats;
-        if (stats_from) stats.emplace(*stats_from);
-        WindowHost window(options, control, audio.queue(), stats ? &*stats : nullptr,
-                          replay ? &*replay : nullptr);
-        window.set_audio(&audio);
-        window.set_bound_keys(bound_key_lines(options.key_bindings));
-        // The start the recording names must be the one the PC really starts from.
-        const uint16_t start_count =
-            plan->seed ? start_count_for_seed(*plan->seed) : wall_clock_start_count();
-        if (!window.open(error)) {
-            report_stop(error + ". To run without a window, use --headless (see --help).");
+        WindowSession session(options);
+        session.audio.open();
+        session.left = options.left;
+        if (!session.view.open(error, size_left(options))) {
+            report_stop(error + advice);
             status = EXIT_BAD_USAGE;
-        } else if (!outputs.open(seed_for_start_count(start_count), error)) {
-            report_stop(error);
-            status = EXIT_OUTPUT_FAILED;
         } else {
-            control.record_to(outputs.recorder());
-            if (audio.queue() == nullptr) window.say("no sound device: the game plays silent");
-            // Watching a recording keeps no score of its own.
-            std::optional<ScoreKeeper> keeper;
-            // What the scores file says while the game runs shows on the screen too.
-            if (!replay)
-                keeper = window_score_keeper(options, [&window](const std::string& message) {
-                    report(message);
-                    window.say_later(message);  // the scores' writer has a thread of its own
-                });
-            const std::optional<KeptScore> kept =
-                outputs.starting_high_score(*plan, keeper ? &*keeper : nullptr);
-            if (keeper) {
-                window.show_hall_of(keeper->path());
-                keeper->record_into(absolute_path(recorded.record_path));
-                keeper->date_with([] { return utc_date(std::time(nullptr)); });
-                keeper->write_in_background();  // the emulation never waits on the file
-                control.keep_scores_with(&*keeper);
-            }
-            try {
-                if (replay) {
-                    run_replay(window, control, outputs.sink(), start_count, kept);
-                } else {
-                    boot_and_run(window, outputs.sink(), start_count, BootExtras{kept});
+            // Run after run in the one window, until a run ends by itself (the machine restarts,
+            // --ticks) or the window closes.
+            Options run_options = options;
+            std::optional<PlannedRun> run = std::move(first);
+            NextRun next;
+            bool watched = false;
+            uint64_t from_tick = 0;
+            for (;;) {
+                status = run_in_window(run_options, *run, session, next, watched, from_tick);
+                if (status != EXIT_OK || next.kind == NextRun::Kind::end) break;
+                run_options = options_for_run(options, next);
+                run_options.left = session.left;
+                run_options.volume = session.volume;
+                run = plan_window_run(run_options, error);
+                if (!run && next.kind == NextRun::Kind::watch) {
+                    // A recording that cannot be watched: said, and the player plays on.
+                    report(error);
+                    session.view.say(error);
+                    next = NextRun{NextRun::Kind::live, "", 0};
+                    run_options = options_for_run(options, next);
+                    run_options.left = session.left;
+                    run_options.volume = session.volume;
+                    run = plan_window_run(run_options, error);
                 }
-            } catch (const std::exception& e) {
-                report_stop(std::string("the machine stopped on an error: ") + e.what());
-                status = EXIT_OUTPUT_FAILED;
-            } catch (...) {
-                report("the machine stopped on an unknown error");
-                status = EXIT_OUTPUT_FAILED;
+                if (!run) {
+                    report(error);
+                    status = EXIT_BAD_USAGE;
+                    break;
+                }
+                watched = next.kind == NextRun::Kind::watch;
+                from_tick = next.from_tick;
             }
-            if (keeper) keeper->at_stop(control.tick());
-            // The audio thread reads the queue: stop it before anything goes away.
-            audio.close();
-            if (!options.state_path.empty() && window.state_now() != options.left) {
-                std::string message;
-                if (!write_window_state_file(options.state_path, window.state_now(), message))
-                    report(message);
-            }
-            if (stats) {
-                std::fputs(stats->report(window.pacer(), Pacer::Clock::now()).c_str(), stderr);
-                if (audio.queue() != nullptr)
-                    std::fprintf(stderr, "stats audio_resyncs %d\n", audio.queue()->resyncs());
-            }
-            if (status == EXIT_OK && !outputs.finish(control.tick(), error)) {
-                report(error);
-                status = EXIT_OUTPUT_FAILED;
-            }
-            if (keeper && !keeper->all_written()) status = EXIT_OUTPUT_FAILED;
+        }
+        // The audio thread reads the queue: stop it before anything goes away.
+        session.audio.close();
+        if (!options.state_path.empty() && session.left != options.left) {
+            std::string message;
+            if (!write_window_state_file(options.state_path, session.left, message))
+                report(message);
         }
     }
     SDL_Quit();

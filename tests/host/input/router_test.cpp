@@ -27,9 +27,14 @@ class TextSink : public host::InputSink {
         say(std::string("host ") + names[static_cast<int>(command)]);
     }
     void replay(ReplayCommand command) override {
-        static const char* const names[] = {"pause", "step", "back",   "forward",
-                                            "start", "end",  "faster", "slower"};
+        static const char* const names[] = {"pause",  "step",   "back",   "forward", "start", "end",
+                                            "faster", "slower", "export", "leave",   "other"};
         say(std::string("replay ") + names[static_cast<int>(command)]);
+    }
+    void hall(host::HallCommand command, int place) override {
+        static const char* const names[] = {"previous", "next", "place", "watch", "last"};
+        say(std::string("hall ") + names[static_cast<int>(command)] +
+            (command == host::HallCommand::place ? " " + std::to_string(place) : ""));
     }
     std::string take() { return std::exchange(said_, ""); }
 
@@ -168,6 +173,41 @@ const Sequence SEQUENCES[] = {
       {"Up down", "replay faster", ""},
       {"F1 down", "host hold", ""},
       {"pad1 a up", "", ""}}},
+    {"a watched recording: Esc leaves, a key without a replay meaning is said, F3 is one",
+     watching(),
+     {{"Escape down", "replay leave", ""},
+      {"Escape up", "", ""},
+      {"X down", "replay other", ""},
+      {"F3 down", "replay other", ""},
+      {"F12 down", "host screenshot", ""},
+      {"F2 down", "host hold", ""},
+      {"Return down", "hall watch", ""},
+      {"Escape down", "host hold", ""},
+      {"Q down", "replay other", ""}}},
+    {"F2's hall of fame: its keys pick and watch, any other closes it; F3 alone watches too",
+     {},
+     {{"Right down", "down Right", "Right"},
+      {"F2 down", "up Right, host hold", ""},
+      {"F2 up", "", ""},
+      {"Right up", "", ""},
+      {"Down down", "hall next", ""},
+      {"Down repeat", "", ""},
+      {"Down up", "", ""},
+      {"Up down", "hall previous", ""},
+      {"3 down", "hall place 3", ""},
+      {"0 down", "hall place 10", ""},
+      {"Return down", "hall watch", ""},
+      {"F3 down", "hall last", ""},
+      {"Alt+Return down", "", ""},
+      {"Space down", "host hold", ""},
+      {"Space up", "", ""},
+      {"Up up", "", ""},
+      {"Up down", "down Up", "Up"},
+      {"F3 up", "", "Up"},
+      {"F3 down", "hall last", "Up"},
+      {"3 down", "", "Up"},
+      {"3 up", "", "Up"},
+      {"3 down", "down 3", "3 Up"}}},
     {"a lost focus lets go of every source once, and pauses only after the focus was had",
      {},
      {{"Left down", "down Left", "Left"},
@@ -230,7 +270,9 @@ const Sequence SEQUENCES[] = {
       {"Right down", "down Right", "Right"}}},
     {"the page keeps F1 to F10 for the PC, as it always did",
      page_keys(),
-     {{"F1 down", "down Scan:3B", "Scan:3B"}, {"F1 up", "up Scan:3B", ""}}},
+     {{"F1 down", "down Scan:3B", "Scan:3B"},
+      {"F1 up", "up Scan:3B", ""},
+      {"F3 down", "down Scan:3D", "Scan:3D"}}},
     {"P pauses as Scroll Lock, held while it is; a binding of P comes first",
      {},
      {{"P down", "down ScrollLock", "ScrollLock"},
@@ -294,7 +336,8 @@ const Sequence SEQUENCES[] = {
      watching(),
      {{"entry", "", ""},
       {"pad1 a down", "", ""},
-      {"C down c", "", ""},
+      // A key during a watch is the replay's (it leaves at the recording's end), never the PC's.
+      {"C down c", "replay other", ""},
       {"text c", "", ""},
       {"C up c", "", ""}}},
     {"a controller's level step shows a level; start types its digit, once",

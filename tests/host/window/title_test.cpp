@@ -21,7 +21,7 @@ TEST(WindowTitle, SaysWhatIsGoingOn) {
          "formation - level 2 - paused (keys shown: F1 or any key closes) - sound off - saved "
          "formation-001.png"},
         {{{false, false, 4}, false, host::HostHold::hall_shown, "", ""},
-         "formation - level 4 - paused (hall of fame: F2 or any key closes)"},
+         "formation - level 4 - paused (hall of fame: Enter watches, F2 or another key closes)"},
         {{{false, false, 0}, false, host::HostHold::none, "", ""}, "formation"},
     };
     for (const Case& c : cases) EXPECT_EQ(host::window_title(c.state), c.title);
