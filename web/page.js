@@ -482,7 +482,9 @@
   const replayLine = document.getElementById("replay");
   const pauseButton = document.querySelector('#pad-replay [data-keys="Space"]');
   const replayUrl = params.get("replay");
-  const watching = replayUrl !== null && replayUrl !== "";
+  // A link that carries its recording in the fragment (web/share.js).
+  const linked = window.formationShare ? window.formationShare.linkedRecording() : null;
+  const watching = (replayUrl !== null && replayUrl !== "") || linked !== null;
   const recording = { name: "", text: "" };
   // The native reader's cap on recordings (src/host/keep/file_access.hpp), and a fetch's limit.
   const RECORDING_CAP_BYTES = 32 * 1024 * 1024;
@@ -490,6 +492,7 @@
 
   // Resolves once the recording is here; rejects with the message to show when it cannot be had.
   function fetchRecording() {
+    if (linked !== null) return linked.then((text) => ({ name: "of the link", text }));
     if (replayUrl === DROPPED) {
       let kept = null;
       try {
@@ -617,6 +620,7 @@
     option: (name) => {
       if (name === "replay_text") return watching ? recording.text : "";
       if (name === "replay_name") return watching ? recording.name : "";
+      if (name === "replay" && linked !== null) return "link";
       return params.get(name) || "";
     },
     showReplay: (text) => {
@@ -699,5 +703,9 @@
     watching,
     // The replay's line: "replay 1:23 / 10:05 x2 paused".
     replayText: () => replayLine.textContent,
+    // The run's recording as it stands (web/share.js), empty while one is watched.
+    recording: () => (window.formationShare ? window.formationShare.recordingNow() : ""),
   };
+  // What "copy a link" passes on while a recording is watched.
+  window.formationWatched = () => (watching ? recording.text : "");
 })();
