@@ -276,7 +276,9 @@
   // One entry in the browser's localStorage, checked as a scores file is: one that cannot be read
   // is reported on the page and put aside under a key of its own, never lost.
   const SCORES_KEY = "formation.scores";
-  const SCORES_VERSION = 1;
+  // Version 2 adds the hall of fame (web/hall.js); a version 1 entry is read and kept.
+  const SCORES_VERSION = 2;
+  const hallOfFame = window.formationHall;
   const notice = document.getElementById("notice");
   notice.addEventListener("click", () => {
     // Read: on a touch screen it lies over the picture.
@@ -305,11 +307,21 @@
       return "it is of version " + entry.version + ", from a newer page (this one reads " +
         SCORES_VERSION + ")";
     }
-    if (entry.version !== SCORES_VERSION) return "its version " + entry.version + " is unknown";
+    if (entry.version !== 1 && entry.version !== 2) {
+      return "its version " + entry.version + " is unknown";
+    }
     for (const field of Object.keys(entry)) {
-      if (!["version", "high_score", "initials"].includes(field)) {
+      if (!["version", "high_score", "initials", ...(entry.version === 2 ? ["hall"] : [])]
+        .includes(field)) {
         return "it has a field \"" + field + "\" this page does not know";
       }
+    }
+    // Version 2: a hall of games, and no high score until a game set one.
+    if (entry.version === 2) {
+      const problem = hallOfFame.problem(entry.hall,
+        (c) => exported("storable_initial")(c.charCodeAt(0)) !== 0);
+      if (problem !== null) return problem;
+      if (entry.high_score === undefined && entry.initials === undefined) return null;
     }
     const units = entry.high_score;
     if (!Number.isInteger(units) || units < 0 || units > 0xFFFF) {
@@ -334,7 +346,8 @@
     const problem = scoresProblem(text);
     if (problem === null) {
       const entry = JSON.parse(text);
-      return { highScore: entry.high_score, initials: entry.initials };
+      if (entry.high_score === undefined) return { highScore: null, initials: "", hall: entry.hall };
+      return { highScore: entry.high_score, initials: entry.initials, hall: entry.hall || [] };
     }
     const base = SCORES_KEY + ".damaged-" + Date.now();
     let aside = base;
@@ -372,7 +385,8 @@
     const store = storage();
     if (store === null) return null;
     try {
-      return readKept(store, "the game starts with a high score of 0");
+      const kept = readKept(store, "the game starts with a high score of 0");
+      return kept !== null && kept.highScore !== null ? kept : null;
     } catch (e) {
       storageBroken = true;
       tell("The high score kept in this browser cannot be read (" + e.message + ").");
@@ -386,14 +400,59 @@
     if (store === null) return;
     try {
       const stored = readKept(store, "the new high score is kept in its place");
-      if (stored !== null && stored.highScore >= units) return;
-      store.setItem(SCORES_KEY,
-        JSON.stringify({ version: SCORES_VERSION, high_score: units, initials }));
+      if (stored !== null && stored.highScore !== null && stored.highScore >= units) return;
+      store.setItem(SCORES_KEY, JSON.stringify({ version: SCORES_VERSION, high_score: units,
+        initials, hall: stored !== null ? stored.hall : [] }));
     } catch (e) {
       storageBroken = true;
       tell("The high score could not be kept in this browser (" + e.message + ").");
     }
   }
+
+  // A player's game that ran out of ships, for the hall of fame (after its high score, if any).
+  // Written whole, within the hall's bound; a full store drops the lowest games' recordings.
+  function keepGame(game) {
+    const store = storage();
+    if (store === null) return;
+    try {
+      const stored = readKept(store, "a new hall of fame starts with this game");
+      const { hall, place } = hallOfFame.add(stored !== null ? stored.hall : [],
+        hallOfFame.entryOf(game));
+      if (place === 0) return;
+      hallOfFame.bound(hall);
+      const entry = { version: SCORES_VERSION };
+      if (stored !== null && stored.highScore !== null) {
+        entry.high_score = stored.highScore;
+        entry.initials = stored.initials;
+      }
+      entry.hall = hall;
+      for (;;) {
+        try {
+          store.setItem(SCORES_KEY, JSON.stringify(entry));
+          break;
+        } catch (e) {
+          // Over the browser's quota: the lowest recording kept goes, down to none.
+          const size = hall.reduce((n, g) => n + (g.recording ? g.recording.length : 0), 0);
+          if (size === 0 || hallOfFame.bound(hall, size - 1) === 0) throw e;
+        }
+      }
+      hallOfFame.refresh();
+    } catch (e) {
+      storageBroken = true;
+      tell("The game could not be kept in this browser's hall of fame (" + e.message + ").");
+    }
+  }
+  // What the hall's view shows: the stored games, as they stand.
+  hallOfFame.readWith(() => {
+    const store = storage();
+    if (store === null) return [];
+    try {
+      const kept = readKept(store, "the hall of fame starts anew");
+      return kept !== null ? kept.hall : [];
+    } catch (e) {
+      return [];
+    }
+  });
 
   // ---- Sound ---------------------------------------------------------------------------------
   // Rendered by the program once a frame; played as a chain of short buffers, each starting where
@@ -629,6 +688,7 @@
     },
     keptHighScore,
     keepHighScore,
+    keepGame,
     showMessage: say,
     showError: (text) => {
       console.error("formation: " + text);
