@@ -502,7 +502,9 @@
     heard.samples += samples.length;
     const source = audio.createBufferSource();
     source.buffer = buffer;
-    source.connect(audio.destination);
+    // Through the volume the page remembers (web/remember.js).
+    source.connect(window.formationRemember ? window.formationRemember.output(audio)
+      : audio.destination);
     source.start(nextStart);
     nextStart += samples.length / audio.sampleRate;
   }
@@ -720,6 +722,8 @@
       say(touchDevice ? "Touch a button to hear the sound."
         : "Click or press a key to hear the sound.");
       window.formation.readyMs = performance.now();
+      // Left open at the last visit: shown now that the stored games can be checked.
+      hallOfFame.refresh();
       window.formation.ready = true;
     },
   };

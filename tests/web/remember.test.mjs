@@ -1,0 +1,86 @@
+// What the page remembers across a reload, as the window's state file does: the volume (heard
+// through the page's gain) and the hall of fame's view left open; a damaged entry is reported
+// and kept aside.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { launchBrowser, openPage, serveSite, waitFor } from "./support.mjs";
+
+let site;
+let browser;
+
+before(async () => {
+  site = await serveSite();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (site) await site.close();
+});
+
+const KEY = "formation.state";
+
+async function reload(page) {
+  await page.goto(site.url);
+  await page.waitForFunction(() => window.formation && window.formation.ready);
+}
+
+test("the volume and the open hall of fame are remembered across a reload", async () => {
+  const { page, problems } = await openPage(browser, site.url);
+  await page.evaluate((key) => window.localStorage.removeItem(key), KEY);
+  await reload(page);
+  // The player's choices: the volume at half, the hall of fame opened.
+  await page.evaluate(() => {
+    const slider = document.getElementById("volume");
+    slider.value = "50";
+    slider.dispatchEvent(new Event("input"));
+    slider.dispatchEvent(new Event("change"));
+  });
+  await page.click("#hall-button");
+  assert.deepEqual(JSON.parse(await page.evaluate((key) => localStorage.getItem(key), KEY)),
+    { version: 1, volume: 50, hall_open: true });
+
+  await reload(page);
+  assert.equal(await page.inputValue("#volume"), "50");
+  assert.equal(await page.isVisible("#hall"), true, "the hall of fame is open as it was left");
+  await waitFor(page, () => document.querySelectorAll("#hall table").length === 5, null,
+    "the hall's five levels");
+  // The sound, once a key starts it, goes through the remembered volume.
+  await page.keyboard.press("KeyY");
+  await waitFor(page, () => window.formationRemember.gainNow() !== null, null, "the sound");
+  assert.equal(await page.evaluate(() => window.formationRemember.gainNow()), 0.25);
+
+  // Closed again: remembered closed.
+  await page.click("#hall-button");
+  await reload(page);
+  assert.equal(await page.isVisible("#hall"), false);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("a damaged state entry is reported and kept aside; the page starts as new", async () => {
+  const { page } = await openPage(browser, site.url);
+  const cases = [
+    { text: "{\"version\":1,", says: /not JSON/ },
+    { text: "{\"version\":2,\"volume\":5}", says: /version 2, from a newer page/ },
+    { text: "{\"version\":1,\"volume\":150}", says: /volume must be a whole number from 0 to 100, not 150/ },
+    { text: "{\"version\":1,\"size\":3}", says: /field "size"/ },
+  ];
+  for (const { text, says } of cases) {
+    await page.evaluate(([key, value]) => {
+      window.localStorage.clear();
+      window.localStorage.setItem(key, value);
+    }, [KEY, text]);
+    await reload(page);
+    const notice = await page.textContent("#notice");
+    assert.match(notice, says, text);
+    const kept = await page.evaluate(() => Object.fromEntries(Object.entries(window.localStorage)));
+    const aside = Object.keys(kept).filter((k) => k.startsWith(`${KEY}.damaged-`));
+    assert.deepEqual(aside.map((k) => kept[k]), [text], `${text}: kept aside as it was`);
+    assert.ok(notice.includes(aside[0]), `${text}: the notice names where it went`);
+    assert.equal(kept[KEY], undefined, `${text}: no longer in the way`);
+    assert.equal(await page.inputValue("#volume"), "100", `${text}: the volume as new`);
+  }
+  await page.close();
+});
