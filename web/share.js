@@ -45,9 +45,31 @@
     return new Uint8Array(await new Blob(parts).arrayBuffer());
   }
 
+  // The recording's compact form, which the native reader takes as well: no comments, and each
+  // event's tick as "+N", N ticks after the event line before (a tick that goes back stays as it
+  // is, for the reader to refuse). A ten-minute game's link is then about a third as long.
+  function compact(text) {
+    let previous = 0;
+    const lines = [];
+    for (const line of text.split("\n")) {
+      if (line.startsWith("#")) continue;
+      const event = /^(\d+)( .*)$/.exec(line);
+      if (event === null) {
+        lines.push(line);
+        continue;
+      }
+      const tick = Number(event[1]);
+      lines.push(Number.isSafeInteger(tick) && tick >= previous ? "+" + (tick - previous) + event[2]
+        : line);
+      if (Number.isSafeInteger(tick)) previous = tick;
+    }
+    return lines.join("\n");
+  }
+
   // The fragment that carries `text`.
   async function encode(text) {
-    const packed = await pipe(new TextEncoder().encode(text), new CompressionStream(FORMAT));
+    const packed = await pipe(new TextEncoder().encode(compact(text)),
+      new CompressionStream(FORMAT));
     return PREFIX + toBase64url(packed);
   }
 
@@ -160,6 +182,7 @@
 
   window.formationShare = {
     encode,
+    compact,
     decode,
     linkedRecording,
     linkFor,

@@ -95,7 +95,8 @@ test("a link carries the page's recording whole: replayed, it reaches the native
   }
   // Watching records nothing, and the watched game is the one passed on again.
   assert.equal(await watcher.page.evaluate(() => window.formation.recording()), "");
-  assert.equal(await watcher.page.evaluate(() => window.formationWatched()), text);
+  assert.equal(await watcher.page.evaluate(() => window.formationWatched()),
+    await watcher.page.evaluate((r) => window.formationShare.compact(r), text));
   await watcher.page.close();
   assert.deepEqual(watcher.problems, []);
 });
@@ -124,7 +125,7 @@ test("a damaged link is refused by its line, or by what is wrong with its text",
   const cut = backwards.slice(0, backwards.length - 6);
   await page.close();
   const cases = [
-    { what: "a tick that goes back", link: backwards, error: /the recording of the link, line 5: / },
+    { what: "a tick that goes back", link: backwards, error: /the recording of the link, line 4: tick 100 goes back before tick 300 of line 3/ },
     { what: "not base64url", link: site.url + "#rec=ab$cd", error: /cannot be read: its text is not base64url/ },
     { what: "cut short", link: cut, error: /cannot be read: it does not decompress/ },
   ];
