@@ -122,7 +122,10 @@ test("a damaged link is refused by its line, or by what is wrong with its text",
   const head = (await page.evaluate(() => window.formation.recording())).split("\n").slice(0, 3);
   const damaged = [...head, "300 down Y", "100 up Y", "stop 500", ""].join("\n");
   const backwards = await page.evaluate((r) => window.formationShare.linkFor(r), damaged);
-  const cut = backwards.slice(0, backwards.length - 6);
+  // Cut short by a whole number of base64 groups, so that only the compressed stream is at fault.
+  const payload = backwards.slice(backwards.indexOf("#rec=") + 5);
+  const cut = backwards.slice(0, backwards.indexOf("#rec=") + 5) +
+    payload.slice(0, Math.floor((payload.length - 8) / 4) * 4);
   await page.close();
   const cases = [
     { what: "a tick that goes back", link: backwards, error: /the recording of the link, line 4: tick 100 goes back before tick 300 of line 3/ },
