@@ -287,7 +287,9 @@
   // One entry in the browser's localStorage, checked as a scores file is: one that cannot be read
   // is reported on the page and put aside under a key of its own, never lost.
   const SCORES_KEY = "formation.scores";
-  const SCORES_VERSION = 1;
+  // Version 2 adds the hall of fame (web/hall.js); a version 1 entry is read and kept.
+  const SCORES_VERSION = 2;
+  const hallOfFame = window.formationHall;
   const notice = document.getElementById("notice");
   notice.addEventListener("click", () => {
     // Read: on a touch screen it lies over the picture.
@@ -316,11 +318,21 @@
       return "it is of version " + entry.version + ", from a newer page (this one reads " +
         SCORES_VERSION + ")";
     }
-    if (entry.version !== SCORES_VERSION) return "its version " + entry.version + " is unknown";
+    if (entry.version !== 1 && entry.version !== 2) {
+      return "its version " + entry.version + " is unknown";
+    }
     for (const field of Object.keys(entry)) {
-      if (!["version", "high_score", "initials"].includes(field)) {
+      if (!["version", "high_score", "initials", ...(entry.version === 2 ? ["hall"] : [])]
+        .includes(field)) {
         return "it has a field \"" + field + "\" this page does not know";
       }
+    }
+    // Version 2: a hall of games, and no high score until a game set one.
+    if (entry.version === 2) {
+      const problem = hallOfFame.problem(entry.hall,
+        (c) => exported("storable_initial")(c.charCodeAt(0)) !== 0);
+      if (problem !== null) return problem;
+      if (entry.high_score === undefined && entry.initials === undefined) return null;
     }
     const units = entry.high_score;
     if (!Number.isInteger(units) || units < 0 || units > 0xFFFF) {
@@ -345,7 +357,8 @@
     const problem = scoresProblem(text);
     if (problem === null) {
       const entry = JSON.parse(text);
-      return { highScore: entry.high_score, initials: entry.initials };
+      if (entry.high_score === undefined) return { highScore: null, initials: "", hall: entry.hall };
+      return { highScore: entry.high_score, initials: entry.initials, hall: entry.hall || [] };
     }
     const base = SCORES_KEY + ".damaged-" + Date.now();
     let aside = base;
@@ -384,7 +397,8 @@
     const store = storage();
     if (store === null) return null;
     try {
-      return readKept(store, "the game starts with a high score of 0");
+      const kept = readKept(store, "the game starts with a high score of 0");
+      return kept !== null && kept.highScore !== null ? kept : null;
     } catch (e) {
       storageBroken = true;
       tell("The high score kept in this browser cannot be read (" + e.message + ").");
@@ -402,17 +416,63 @@
       // typed by then and now with all of them.
       const ours = stored !== null && lastKept !== null && stored.highScore === lastKept.units &&
         stored.initials === lastKept.initials;
-      if (stored !== null && (stored.highScore > units || (stored.highScore === units && !ours))) {
+      if (stored !== null && stored.highScore !== null &&
+          (stored.highScore > units || (stored.highScore === units && !ours))) {
         return;
       }
-      store.setItem(SCORES_KEY,
-        JSON.stringify({ version: SCORES_VERSION, high_score: units, initials }));
+      store.setItem(SCORES_KEY, JSON.stringify({ version: SCORES_VERSION, high_score: units,
+        initials, hall: stored !== null ? stored.hall : [] }));
       lastKept = { units, initials };
     } catch (e) {
       storageBroken = true;
       tell("The high score could not be kept in this browser (" + e.message + ").");
     }
   }
+
+  // A player's game that ran out of ships, for the hall of fame (after its high score, if any).
+  // Written whole, within the hall's bound; a full store drops the lowest games' recordings.
+  function keepGame(game) {
+    const store = storage();
+    if (store === null) return;
+    try {
+      const stored = readKept(store, "a new hall of fame starts with this game");
+      const { hall, place } = hallOfFame.add(stored !== null ? stored.hall : [],
+        hallOfFame.entryOf(game));
+      if (place === 0) return;
+      hallOfFame.bound(hall);
+      const entry = { version: SCORES_VERSION };
+      if (stored !== null && stored.highScore !== null) {
+        entry.high_score = stored.highScore;
+        entry.initials = stored.initials;
+      }
+      entry.hall = hall;
+      for (;;) {
+        try {
+          store.setItem(SCORES_KEY, JSON.stringify(entry));
+          break;
+        } catch (e) {
+          // Over the browser's quota: the lowest recording kept goes, down to none.
+          const size = hall.reduce((n, g) => n + (g.recording ? g.recording.length : 0), 0);
+          if (size === 0 || hallOfFame.bound(hall, size - 1) === 0) throw e;
+        }
+      }
+      hallOfFame.refresh();
+    } catch (e) {
+      storageBroken = true;
+      tell("The game could not be kept in this browser's hall of fame (" + e.message + ").");
+    }
+  }
+  // What the hall's view shows: the stored games, as they stand.
+  hallOfFame.readWith(() => {
+    const store = storage();
+    if (store === null) return [];
+    try {
+      const kept = readKept(store, "the hall of fame starts anew");
+      return kept !== null ? kept.hall : [];
+    } catch (e) {
+      return [];
+    }
+  });
 
   // ---- Sound ---------------------------------------------------------------------------------
   // Rendered by the program once a frame; played as a chain of short buffers, each starting where
@@ -564,7 +624,9 @@
   const replayLine = document.getElementById("replay");
   const pauseButton = document.querySelector('#pad-replay [data-keys="Space"]');
   const replayUrl = params.get("replay");
-  const watching = replayUrl !== null && replayUrl !== "";
+  // A link that carries its recording in the fragment (web/share.js).
+  const linked = window.formationShare ? window.formationShare.linkedRecording() : null;
+  const watching = (replayUrl !== null && replayUrl !== "") || linked !== null;
   const recording = { name: "", text: "" };
   // The native reader's cap on recordings (src/host/keep/file_access.hpp), and a fetch's limit.
   const RECORDING_CAP_BYTES = 32 * 1024 * 1024;
@@ -572,6 +634,7 @@
 
   // Resolves once the recording is here; rejects with the message to show when it cannot be had.
   function fetchRecording() {
+    if (linked !== null) return linked.then((text) => ({ name: "of the link", text }));
     if (replayUrl === DROPPED) {
       let kept = null;
       try {
@@ -696,6 +759,7 @@
     option: (name) => {
       if (name === "replay_text") return watching ? recording.text : "";
       if (name === "replay_name") return watching ? recording.name : "";
+      if (name === "replay" && linked !== null) return "link";
       return params.get(name) || "";
     },
     showReplay: (text) => {
@@ -704,6 +768,7 @@
     },
     keptHighScore,
     keepHighScore,
+    keepGame,
     showMessage: say,
     showError: (text) => {
       console.error("formation: " + text);
@@ -735,6 +800,8 @@
       say(touchDevice ? "Touch a button to hear the sound."
         : "Click or press a key to hear the sound.");
       window.formation.readyMs = performance.now();
+      // Left open at the last visit: shown now that the stored games can be checked.
+      hallOfFame.refresh();
       window.formation.ready = true;
     },
   };
@@ -778,5 +845,9 @@
     watching,
     // The replay's line: "replay 1:23 / 10:05 x2 paused".
     replayText: () => replayLine.textContent,
+    // The run's recording as it stands (web/share.js), empty while one is watched.
+    recording: () => (window.formationShare ? window.formationShare.recordingNow() : ""),
   };
+  // What "copy a link" passes on while a recording is watched.
+  window.formationWatched = () => (watching ? recording.text : "");
 })();

@@ -54,7 +54,9 @@ test("a new high score is kept once its initials are in, and the next boot start
   assert.equal(await stored(page), null, "nothing kept in the middle of the entry");
   await waitFor(page, (key) => window.localStorage.getItem(key) !== null, KEY, "the kept score",
     5000);
-  assert.deepEqual(JSON.parse(await stored(page)), { version: 1, high_score: 45, initials: "ABC" });
+  const entry = JSON.parse(await stored(page));
+  assert.deepEqual([entry.version, entry.high_score, entry.initials], [2, 45, "ABC"]);
+  assert.deepEqual(entry.hall.map((g) => [g.level, g.units, g.initials]), [[1, 45, "ABC"]]);
 
   await bootAgain(page);
   const v = await variables(page);
@@ -75,7 +77,10 @@ test("a higher score kept by then stays, and a replayed run starts from 0", asyn
   await waitFor(page, () => window.formation.state().variables.initials === "ABC", null,
     "the entry", 30000);
   await page.waitForTimeout(1000);
-  assert.deepEqual(JSON.parse(await stored(page)), { version: 1, high_score: 1000, initials: "XYZ" });
+  // The version 1 entry is read and kept, now with the game in its hall.
+  const entry = JSON.parse(await stored(page));
+  assert.deepEqual([entry.version, entry.high_score, entry.initials], [2, 1000, "XYZ"]);
+  assert.deepEqual(entry.hall.map((g) => [g.level, g.units, g.initials]), [[1, 45, "ABC"]]);
 
   await bootAgain(page);
   const v = await variables(page);
@@ -84,12 +89,24 @@ test("a higher score kept by then stays, and a replayed run starts from 0", asyn
   await page.close();
 });
 
+// A good hall's game, to damage one field at a time.
+const GAME = { level: 1, units: 40, initials: "ABC", date: "2026-12-26T07:00:00Z", start_tick: 100,
+  end_tick: 900, recording: null };
+const hallText = (hall) => JSON.stringify({ version: 2, high_score: 40, initials: "ABC", hall });
+
 // Stored entries the page must not use, and what it says of each.
 const DAMAGED = [
   { text: "{\"version\":1,\"high_score\":", says: /not JSON/ },
   { text: "[1,2,3]", says: /not a scores entry/ },
   { text: "{\"best\":300}", says: /no version/ },
-  { text: "{\"version\":2,\"high_score\":10,\"initials\":\"ABC\"}", says: /version 2, from a newer page/ },
+  { text: "{\"version\":3,\"high_score\":10,\"initials\":\"ABC\"}", says: /version 3, from a newer page/ },
+  { text: "{\"version\":2,\"high_score\":10,\"initials\":\"ABC\"}", says: /hall must be a list/ },
+  { text: "{\"version\":1,\"high_score\":10,\"initials\":\"ABC\",\"hall\":[]}", says: /field "hall"/ },
+  { text: hallText([{ ...GAME, level: 6 }]), says: /game 1's level must be 1 to 5/ },
+  { text: hallText([GAME, { ...GAME, units: 50 }]), says: /game 2 is above a better game/ },
+  { text: hallText(Array(11).fill(GAME)), says: /more than 10 games at level 1/ },
+  { text: hallText([{ ...GAME, end_tick: 10 }]), says: /end not before its start/ },
+  { text: hallText([{ ...GAME, recording: 5 }]), says: /recording must be text/ },
   { text: "{\"version\":1,\"high_score\":70000,\"initials\":\"ABC\"}", says: /high_score must be .* not 70000/ },
   { text: "{\"version\":1,\"high_score\":12.5,\"initials\":\"ABC\"}", says: /not 12\.5/ },
   { text: "{\"version\":1,\"high_score\":10,\"initials\":\"AB\"}", says: /initials must be 3 characters the initials entry can store/ },
@@ -159,7 +176,8 @@ test("closed or reloaded during the entry, the page keeps the score with the ini
   assert.equal(await stored(page), null, "nothing kept while the entry goes on");
 
   await bootAgain(page);
-  assert.deepEqual(JSON.parse(await stored(page)), { version: 1, high_score: 45, initials: "AB " });
+  const kept = JSON.parse(await stored(page));
+  assert.deepEqual([kept.high_score, kept.initials], [45, "AB "]);
   const v = await variables(page);
   assert.deepEqual([v.high_score, v.initials], [45, "AB "]);
   assert.deepEqual(problems, []);

@@ -102,9 +102,16 @@ uint64_t later(uint64_t tick, uint64_t delta) {
     return tick + delta;
 }
 
-void parse_event(const std::vector<std::string>& words, std::vector<KeyEvent>& events) {
-    std::optional<uint64_t> tick = parse_unsigned(words[0], UINT64_MAX);
+// `previous_tick`: the tick of the event line before, which "+N" counts from.
+void parse_event(const std::vector<std::string>& words, uint64_t previous_tick,
+                 std::vector<KeyEvent>& events) {
+    // "+N": N ticks after the event line before (0 before the first), the compact form a
+    // shared link carries; the plain form names every tick.
+    const bool delta = words[0].size() > 1 && words[0][0] == '+';
+    std::optional<uint64_t> tick =
+        parse_unsigned(delta ? std::string_view(words[0]).substr(1) : words[0], UINT64_MAX);
     if (!tick) throw ParseError{"\"" + words[0] + "\" is not a tick number"};
+    if (delta) tick = later(previous_tick, *tick);
     if (words.size() < 2) throw ParseError{"an action (down, up, tap or type) is missing"};
     const std::string& action = words[1];
     if (words.size() < 3) throw ParseError{"a key is missing after \"" + action + "\""};
@@ -268,7 +275,7 @@ std::optional<InputScript> parse_input_script(std::string_view text, std::string
                 continue;
             }
             const size_t before = script.events.size();
-            parse_event(words, script.events);
+            parse_event(words, last_line_tick, script.events);
             // A bound on what a script may ask for: a long typed string makes many events.
             if (script.events.size() > MAX_SCRIPT_EVENTS)
                 throw ParseError{"more than " + std::to_string(MAX_SCRIPT_EVENTS) +

@@ -14,6 +14,7 @@ InputRecorder::~InputRecorder() = default;
 bool InputRecorder::open(const std::string& path, uint16_t seed, std::string& error) {
     path_ = path;
     failed_ = false;
+    in_memory_ = false;
     held_.reset();
     if (!file_.open(path, error)) {
         error.insert(std::string_view("cannot write ").size(), "the recording ");
@@ -30,6 +31,22 @@ bool InputRecorder::open(const std::string& path, uint16_t seed, std::string& er
         return false;
     }
     return true;
+}
+
+void InputRecorder::open_in_memory(uint16_t seed) {
+    failed_ = false;
+    held_.reset();
+    in_memory_ = true;
+    memory_ =
+        "# formation --record: watch with formation --replay FILE, check with formation "
+        "--verify FILE\n";
+    write("recording formation " + std::string(PROGRAM_VERSION) + " course " +
+          course_digest_text() + "\n");
+    write("seed " + std::to_string(seed) + "\n");
+}
+
+std::string InputRecorder::text_until(uint64_t last_tick) const {
+    return memory_ + "stop " + std::to_string(last_tick) + "\n";
 }
 
 void InputRecorder::note_high_score(const KeptScore& score) {
@@ -49,6 +66,10 @@ void InputRecorder::note_high_score(const KeptScore& score) {
 }
 
 void InputRecorder::write(const std::string& line) {
+    if (in_memory_) {
+        memory_ += line;
+        return;
+    }
     if (!file_.is_open() || failed_) return;
     file_.write(line);
     if (!file_.flush()) {
@@ -76,6 +97,11 @@ void InputRecorder::release_all(uint64_t tick) {
 }
 
 bool InputRecorder::close(uint64_t last_tick, std::string& error) {
+    if (in_memory_) {
+        memory_ += "stop " + std::to_string(last_tick) + "\n";
+        in_memory_ = false;
+        return true;
+    }
     if (!file_.is_open()) return true;
     write("stop " + std::to_string(last_tick) + "\n");
     if (failed_) {

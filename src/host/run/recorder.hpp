@@ -23,7 +23,11 @@ class InputRecorder {
     // recording never replaces what was there) and writes the seed line. False, with `error`
     // set, when it cannot be written.
     bool open(const std::string& path, uint16_t seed, std::string& error);
-    bool is_open() const { return file_.is_open(); }
+    // The page's form: the same lines kept in memory alone (a browser has no files), for a
+    // link, a download or the hall of fame. `text_until` is the recording as it would close now.
+    void open_in_memory(uint16_t seed);
+    bool is_open() const { return file_.is_open() || in_memory_; }
+    std::string text_until(uint64_t last_tick) const;
     // Right after open: the high score the run starts from, kept from an earlier run, so that
     // the replay starts from it too.
     void note_high_score(const KeptScore& score);
@@ -47,6 +51,8 @@ class InputRecorder {
     ReplacingFile file_;
     std::string path_;
     bool failed_ = false;
+    bool in_memory_ = false;
+    std::string memory_;
     std::bitset<256> held_;
 };
 

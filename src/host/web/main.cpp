@@ -14,6 +14,7 @@
 #include "host/run/replay.hpp"
 #include "host/run/run_control.hpp"
 #include "host/web/page_bridge.hpp"
+#include "host/web/page_recording.hpp"
 #include "host/web/web_host.hpp"
 #include "pc/pc.hpp"
 
@@ -143,8 +144,16 @@ int main() {
     int status = host::EXIT_OK;
     for (bool running = true, first_boot = true; running; first_boot = false) {
         try {
-            if (host::boot_and_run(web_host, web_host.speaker(), start_count,
-                                   boot_extras(*plan, first_boot)) == host::BootEnd::halt) {
+            const host::BootExtras extras = boot_extras(*plan, first_boot);
+            // Every played run is recorded as the window records it, one recording a boot.
+            if (!web_host.watching()) {
+                host::InputRecorder& recorder = host::web::page_recorder();
+                recorder.open_in_memory(host::seed_for_start_count(start_count));
+                if (extras.high_score) recorder.note_high_score(*extras.high_score);
+                control.record_to(&recorder);
+            }
+            if (host::boot_and_run(web_host, web_host.speaker(), start_count, extras) ==
+                host::BootEnd::halt) {
                 running = false;
             } else if (web_host.watching()) {
                 // A recording ends where its run restarted the machine, as the headless run does.

@@ -9,6 +9,7 @@
 
 #include "host/picture/palette.hpp"
 #include "host/web/page_bridge.hpp"
+#include "host/web/page_recording.hpp"
 #include "pc/pc.hpp"
 
 namespace host::web {
@@ -50,6 +51,7 @@ void WebHost::pump_input(uint64_t tick) {
     if (std::optional<PlayedGame> due = score_watcher_->at_tick(tick, game::game_summary())) {
         const std::array<char, 3> blanks{' ', ' ', ' '};
         page::keep_high_score(due->units, (due->asked_initials ? due->initials : blanks).data());
+        keep_played_game(*due);
     }
 }
 

@@ -115,6 +115,27 @@ TEST(InputScript, ARecordingNamesItsBuildAndItsStop) {
     EXPECT_TRUE(is(script->events[0], 5, KEY_Y, true));
 }
 
+// The compact form a shared link carries: "+N" is N ticks after the event line before (a tap
+// counts from its press), and reads to the same events as the plain form.
+TEST(InputScript, DeltaTicksCountFromTheLineBefore) {
+    std::string error;
+    auto compact = parse(
+        "recording formation 1.0.0 course 0123456789abcdef\nseed 3\n+5 down y\n+3 up y\n"
+        "20 tap a\n+0 down Left\n+10 up Left\nstop 40\n",
+        &error);
+    ASSERT_TRUE(compact) << error;
+    auto plain = parse(
+        "recording formation 1.0.0 course 0123456789abcdef\nseed 3\n5 down y\n8 up y\n"
+        "20 tap a\n20 down Left\n30 up Left\nstop 40\n",
+        &error);
+    ASSERT_TRUE(plain) << error;
+    ASSERT_EQ(compact->events.size(), plain->events.size());
+    for (size_t i = 0; i < plain->events.size(); ++i) {
+        const host::KeyEvent& e = plain->events[i];
+        EXPECT_TRUE(is(compact->events[i], e.tick, e.key, e.press)) << "event " << i;
+    }
+}
+
 TEST(InputScript, BadLinesNameTheirLine) {
     struct Case {
         const char* text;
@@ -161,6 +182,10 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"stop 7\n9 tap y\n", "line 2: nothing may follow the stop on line 1"},
         {"stop\n", "line 1: stop takes one tick"},
         {"stop x\n", "line 1: \"x\" is not a tick number"},
+        {"5 tap y\n+x tap y\n", "line 2: \"+x\" is not a tick number"},
+        {"5 tap y\n+ tap y\n", "line 2: \"+\" is not a tick number"},
+        {"5 tap y\n+-1 tap y\n", "line 2: \"+-1\" is not a tick number"},
+        {"18446744073709551615 down y\n+1 up y\n", "line 2: the tick is too large"},
     };
     for (const Case& c : cases) {
         std::string error;

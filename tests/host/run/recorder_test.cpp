@@ -21,6 +21,35 @@ constexpr pc::PcKey LEFT{0x4B, true};
 constexpr pc::PcKey SPACE{0x39, false};
 constexpr pc::PcKey F1{0x3B, false};
 
+// The page's recorder keeps the same lines in memory: the recording so far reads back, at any
+// moment, as a whole recording that stops there.
+TEST(Recorder, InMemoryTheRecordingSoFarIsAWholeRecording) {
+    host::InputRecorder recorder;
+    recorder.open_in_memory(77);
+    ASSERT_TRUE(recorder.is_open());
+    recorder.note_high_score(host::KeptScore{20, {'A', 'B', 'C'}});
+    recorder.press(7, SPACE);
+    recorder.release(9, SPACE);
+    recorder.press(15, LEFT);
+    std::string error;
+    std::optional<host::InputScript> script =
+        host::parse_input_script(std::string_view(recorder.text_until(20)), error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_TRUE(script->recording);
+    EXPECT_EQ(script->recording->course, host::course_digest_text());
+    EXPECT_EQ(script->seed, 77);
+    ASSERT_TRUE(script->high_score);
+    EXPECT_EQ(script->high_score->units, 20);
+    EXPECT_EQ(script->stop_tick, 20u);
+    ASSERT_EQ(script->events.size(), 3u);
+    EXPECT_EQ(script->events[2].tick, 15u);
+    // A key held at the end is let go there, as in a file recording.
+    recorder.release_all(20);
+    EXPECT_NE(recorder.text_until(20).find("20 up Left\nstop 20\n"), std::string::npos);
+    ASSERT_TRUE(recorder.close(21, error)) << error;
+    EXPECT_FALSE(recorder.is_open());
+}
+
 TEST(Recorder, WritesTheSeedAndEachEventAsItComes) {
     const std::string path = temp_path("formation_record.txt");
     std::filesystem::remove(path);
