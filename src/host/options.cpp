@@ -195,6 +195,28 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
         error = std::string(window_option) + " is a window option; a --headless run has no window";
         return std::nullopt;
     }
+    if (!options.submit_path.empty() || !options.board_url.empty()) {
+        const bool alone = !options.headless && seed.empty() && ticks.empty() &&
+                           window_option == nullptr && scale.empty() && scaling.empty() &&
+                           !options.fullscreen && options.input_path.empty() &&
+                           options.screenshot_path.empty() && options.dump_path.empty() &&
+                           options.speaker_log_path.empty() && options.record_path.empty() &&
+                           options.sprite_sheet_path.empty() && options.verify_path.empty() &&
+                           options.replay_path.empty() && options.scores_path.empty() &&
+                           options.export_video_path.empty() && options.export_from.empty() &&
+                           options.export_to.empty() && !options.export_progress &&
+                           !options.hall_of_fame && !options.json && !options.force &&
+                           options.write_config_path.empty() && !options.no_scores;
+        if (options.submit_path.empty() || options.board_url.empty() || !alone) {
+            error = "--submit FILE and --board URL go together, with only --game beside them";
+            return std::nullopt;
+        }
+        if (options.export_game && *options.export_game < 1) {
+            error = "--game: games count from 1";
+            return std::nullopt;
+        }
+        return options;
+    }
     if (!options.export_video_path.empty()) {
         const bool alone = !options.headless && seed.empty() && !options.fullscreen &&
                            !no_focus_pause && options.screenshot_folder.empty() && volume.empty() &&
@@ -385,7 +407,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "a recording as a video file; OUT's extension picks mp4, webm or mkv")
         ->expected(2)
         ->type_name("FILE OUT");
-    app.add_option("--game", options.export_game, "with --export-video: only game N")
+    app.add_option("--game", options.export_game,
+                   "with --export-video: only game N; with --submit: the game to send")
         ->type_name("N");
     app.add_option("--from", options.export_from, "with --export-video: from this tick or time")
         ->type_name("T");
@@ -425,6 +448,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                  "window: do not record this run into the recordings folder");
     app.add_flag("--hall-of-fame", options.hall_of_fame,
                  "print the players' ten best games of each level and exit");
+    app.add_option("--submit", options.submit_path,
+                   "send this recording to the score board --board names, print its answer")
+        ->type_name("FILE");
+    app.add_option("--board", options.board_url,
+                   "with --submit: the board, https://HOST[:PORT] (http to 127.0.0.1 only)")
+        ->type_name("URL");
     // What the file manager passes when a recording is opened: formation FILE is --replay FILE.
     std::string opened;
     app.add_option("file", opened, "a recording to watch in the window, as --replay FILE")
@@ -495,6 +524,7 @@ void apply_settings(const Settings& settings, Options& options) {
     options.pad_bindings = settings.gamepad;
     options.recordings_kept = settings.recordings;
     options.monitor = settings.monitor;
+    options.board_url = settings.board_url;
 }
 
 }  // namespace host

@@ -13,6 +13,7 @@ constexpr int USAGE_SPACE = 44;
 constexpr int USAGE_PERIOD = 55;
 constexpr int USAGE_F1 = 58;
 constexpr int USAGE_F2 = 59;
+constexpr int USAGE_F8 = 65;
 constexpr int USAGE_F9 = 66;
 constexpr int USAGE_F10 = 67;
 constexpr int USAGE_F11 = 68;
@@ -84,6 +85,9 @@ bool InputRouter::host_key(int usage, bool alt) {
             return true;
         case USAGE_F2:
             start_hold(HostHold::hall_shown);
+            return true;
+        case USAGE_F8:
+            sink_.host(HostCommand::submit_game);
             return true;
         case USAGE_F9:
             sink_.host(HostCommand::volume_down);

@@ -15,6 +15,7 @@ bool InputRecorder::open(const std::string& path, uint16_t seed, std::string& er
     path_ = path;
     failed_ = false;
     held_.reset();
+    text_.clear();
     if (!file_.open(path, error)) {
         error.insert(std::string_view("cannot write ").size(), "the recording ");
         return false;
@@ -51,6 +52,7 @@ void InputRecorder::note_high_score(const KeptScore& score) {
 void InputRecorder::write(const std::string& line) {
     if (!file_.is_open() || failed_) return;
     file_.write(line);
+    text_ += line;
     if (!file_.flush()) {
         failed_ = true;
         report("cannot write the recording " + shown_text(path_) + ": " +

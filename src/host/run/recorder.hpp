@@ -24,6 +24,9 @@ class InputRecorder {
     // set, when it cannot be written.
     bool open(const std::string& path, uint16_t seed, std::string& error);
     bool is_open() const { return file_.is_open(); }
+    // Everything written so far, as in the file: the window sends a game from it to a score
+    // board. A recording is small (an hour of play is well under a megabyte).
+    const std::string& text() const { return text_; }
     // Right after open: the high score the run starts from, kept from an earlier run, so that
     // the replay starts from it too.
     void note_high_score(const KeptScore& score);
@@ -48,6 +51,7 @@ class InputRecorder {
     std::string path_;
     bool failed_ = false;
     std::bitset<256> held_;
+    std::string text_;
 };
 
 }  // namespace host

@@ -28,6 +28,7 @@
 #include "host/picture/screen_watcher.hpp"
 #include "host/picture/screenshot.hpp"
 #include "host/picture/sharp_scaler.hpp"
+#include "host/run/board_offer.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/quick_start.hpp"
@@ -84,6 +85,7 @@ class WindowHost : public pc::HostPort, private InputSink {
         said_later_.push_back(std::move(message));
     }
     void show_hall_of(std::string scores_path) { hall_path_ = std::move(scores_path); }  // F2
+    void submit_games_with(std::function<void()> submit) { submit_game_ = std::move(submit); }
 
     // How the player leaves the window: what they changed while playing, and what the state
     // file held before; what they never touched stays out, so the settings file keeps deciding.
@@ -319,6 +321,9 @@ class WindowHost : public pc::HostPort, private InputSink {
                 return change_volume(VOLUME_STEP);
             case HostCommand::hold_changed:
                 return update_title();
+            case HostCommand::submit_game:
+                if (submit_game_) return submit_game_();
+                return say("no score board is set: [board] url in the settings names one");
         }
     }
     void replay(ReplayCommand command) override {
@@ -652,7 +657,8 @@ class WindowHost : public pc::HostPort, private InputSink {
     bool pacing_started_ = false;
     Audio* audio_device_ = nullptr;
     std::vector<KeyLine> bound_keys_;
-    std::string hall_path_;  // the scores file F2 shows; "" when none is kept
+    std::string hall_path_;              // the scores file F2 shows; "" when none is kept
+    std::function<void()> submit_game_;  // F8; empty when no score board is set
     std::mutex said_later_mutex_;
     std::vector<std::string> said_later_;  // messages from other threads, not shown yet
     std::string notice_;
@@ -793,6 +799,14 @@ int run_window(const Options& options) {
                 keeper->date_with([] { return utc_date(std::time(nullptr)); });
                 keeper->write_in_background();  // the emulation never waits on the file
                 control.keep_scores_with(&*keeper);
+            }
+            // The score board, only where the settings name one, and never for a watched run.
+            std::optional<BoardOffer> board;
+            if (!replay && !options.board_url.empty()) {
+                board.emplace(options.board_url, outputs.recorder(),
+                              [&window](const std::string& message) { window.say_later(message); });
+                control.watch_ticks_with([&board](uint64_t tick) { board->at_tick(tick); });
+                window.submit_games_with([&board] { board->submit(); });
             }
             try {
                 if (replay) {
