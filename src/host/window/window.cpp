@@ -323,6 +323,7 @@ class WindowHost : public pc::HostPort, private InputSink {
                 return update_title();
             case HostCommand::submit_game:
                 if (submit_game_) return submit_game_();
+                report("no score board is set: [board] url in the settings names one");
                 return say("no score board is set: [board] url in the settings names one");
         }
     }
@@ -804,7 +805,10 @@ int run_window(const Options& options) {
             std::optional<BoardOffer> board;
             if (!replay && !options.board_url.empty()) {
                 board.emplace(options.board_url, outputs.recorder(),
-                              [&window](const std::string& message) { window.say_later(message); });
+                              [&window](const std::string& message) {
+                                  report(message);
+                                  window.say_later(message);  // from the sender's thread too
+                              });
                 control.watch_ticks_with([&board](uint64_t tick) { board->at_tick(tick); });
                 window.submit_games_with([&board] { board->submit(); });
             }
