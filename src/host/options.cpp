@@ -23,6 +23,7 @@ Runs:
             [--scale N] [--scaling MODE] [--force] [--export-progress]
                                                        a recording as a video with its sound
   formation --hall-of-fame [--json] [--scores FILE]    print the players' best games
+  formation --submit FILE --board URL [--game N]       send a recording to a score board
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
   formation --write-config FILE                        write the default settings file
   formation --version                                  print the version
@@ -144,6 +145,11 @@ Settings and saved scores:
   --headless run keeps scores only with --scores, and writes no date.
   --hall-of-fame  prints the hall of fame of the usual file or of --scores FILE; --json prints
                   it as one JSON document.
+  --submit FILE --board URL [--game N]  POSTs the recording to the score board (formation-board)
+                  at URL, game N of it (the board's choice without), and prints its answer: the
+                  id it was queued as (status 0), or why not (1). URL is https://HOST[:PORT];
+                  plain http only to 127.0.0.1 or localhost; no user or password in it. In the
+                  window, [board] url in the settings offers F8 after a game a player played.
   The window remembers how it was left (the volume after F9 and F10, its size, full screen) in
   $XDG_STATE_HOME/formation/state.toml (else ~/.local/state/formation/state.toml), written when
   it closes; that wins over the settings file, the command line over both.
@@ -151,7 +157,8 @@ Settings and saved scores:
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
 (Pause does the same, for keyboards without Scroll Lock). F1 shows the keys over the picture and
 stops the emulated PC until F1 or any key closes it; F2 shows the hall of fame the same way;
-F9 and F10 turn the volume down and up by 10; F11 or Alt+Enter toggle full screen; F12
+F8 sends the last game played to the score board that [board] url names; F9 and F10 turn the
+volume down and up by 10; F11 or Alt+Enter toggle full screen; F12
 saves the screen as shown (formation-NNN.png, 4:3, at least 1280 x 960) and exact
 (formation-NNN-320x200.png) into $XDG_DATA_HOME/formation/screenshots, or ~/.local/share/...
 without it, or --screenshot-folder; these keys never reach the game's PC.

@@ -24,8 +24,8 @@ enum class HostCommand : uint8_t {
     screenshot,         // F12
     volume_down,        // F9
     volume_up,          // F10
-    submit_game,        // F8: send the last game played to the score board
     hold_changed,       // the router's hold() changed: a host pause began or ended
+    submit_game,        // F8: send the last game played to the score board
 };
 
 // The keys of a watched recording (the window's and the page's alike).

@@ -22,8 +22,8 @@ class TextSink : public host::InputSink {
     void press(pc::PcKey key) override { say("down " + host::pc_key_name(key)); }
     void release(pc::PcKey key) override { say("up " + host::pc_key_name(key)); }
     void host(HostCommand command) override {
-        static const char* const names[] = {"fullscreen", "screenshot", "volume-", "volume+",
-                                            "hold"};
+        static const char* const names[] = {"fullscreen", "screenshot", "volume-",
+                                            "volume+",    "hold",       "submit"};
         say(std::string("host ") + names[static_cast<int>(command)]);
     }
     void replay(ReplayCommand command) override {
