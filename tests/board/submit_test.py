@@ -101,19 +101,19 @@ class SubmitTest(unittest.TestCase):
         return int(found.group(1))
 
     def test_submit_sends_the_recording_and_prints_the_answer(self):
-        # A comment of its own, so that the board takes it as a submission of its own.
-        with open(self.played, "rb") as f:
-            recording = b"# the command line's\n" + f.read()
-        path = os.path.join(self.folder, "cli.rec")
-        with open(path, "wb") as f:
-            f.write(recording)
+        path = self.played
+        with open(path, "rb") as f:
+            recording = f.read()
+        # What the board keeps: the recording without its lines of comment, which name the file.
+        self.assertTrue(recording.startswith(b"# formation --record"), recording[:80])
+        sent = b"".join(l for l in recording.splitlines(keepends=True) if not l.startswith(b"#"))
         done = self.submit(path, "--board", self.url, "--game", "1")
         self.assertEqual(done.returncode, 0, done.stderr)
         game = self.settled(self.queued_id(done.stdout))
         self.assertEqual((game["status"], game["game"], game["score"], game["initials"]),
                          ("verified", 1, 225, "ACD"), game)
         with urllib.request.urlopen(f"{self.url}/api/games/{game['id']}/recording") as answer:
-            self.assertEqual(answer.read(), recording)
+            self.assertEqual(answer.read(), sent)
         # The board's refusal, with its reason, on standard error: the same game again.
         again = self.submit(path, "--board", self.url + "/", "--game", "1")
         self.assertEqual(again.returncode, 1)
@@ -203,6 +203,12 @@ class WindowSubmitTest(SubmitTest):
         game = self.settled(int(said.group(1)))
         self.assertEqual((game["status"], game["game"], game["score"], game["level"],
                           game["initials"]), ("verified", 1, 225, 1, "ACD"), game)
+        # The run cut at the game's end, and nothing of the player's files: no comment lines.
+        with urllib.request.urlopen(f"{self.url}/api/games/{game['id']}/recording") as answer:
+            lines = answer.read().decode().splitlines()
+        self.assertEqual([l for l in lines if l.startswith("#")], [])
+        self.assertTrue(lines[-1].startswith("stop "), lines[-3:])
+        self.assertLess(int(lines[-1].split()[1]), 30000)
         self.assertEqual(close(), 0, text())
 
     def test_without_a_board_nothing_is_sent(self):

@@ -31,6 +31,11 @@ std::optional<uint64_t> line_tick(std::string_view line) {
     return tick;
 }
 
+bool is_comment_line(std::string_view line) {
+    const size_t start = line.find_first_not_of(" \t");
+    return start != std::string_view::npos && line[start] == '#';
+}
+
 bool is_stop_line(std::string_view line) {
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos) return false;
@@ -126,7 +131,7 @@ std::string recording_up_to(std::string_view recording, uint64_t stop_tick) {
         const size_t end = recording.find('\n');
         const std::string_view line = recording.substr(0, end);
         recording.remove_prefix(end == std::string_view::npos ? recording.size() : end + 1);
-        if (is_stop_line(line)) continue;
+        if (is_stop_line(line) || is_comment_line(line)) continue;
         if (const std::optional<uint64_t> tick = line_tick(line); tick && *tick > stop_tick)
             continue;
         cut.append(line);
@@ -134,6 +139,21 @@ std::string recording_up_to(std::string_view recording, uint64_t stop_tick) {
     }
     cut += "stop " + std::to_string(stop_tick) + "\n";
     return cut;
+}
+
+std::string without_comment_lines(std::string_view recording) {
+    std::string kept;
+    kept.reserve(recording.size());
+    while (!recording.empty()) {
+        const size_t end = recording.find('\n');
+        const std::string_view line = recording.substr(0, end);
+        const bool last = end == std::string_view::npos;
+        recording.remove_prefix(last ? recording.size() : end + 1);
+        if (is_comment_line(line)) continue;
+        kept.append(line);
+        if (!last) kept += '\n';
+    }
+    return kept;
 }
 
 BoardReply board_reply(long status, std::string_view body) {

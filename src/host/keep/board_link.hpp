@@ -22,9 +22,13 @@ bool check_board_url(std::string_view url, std::string& error);
 // Where a recording goes: the board's /api/games, with ?game=N when a game is named.
 std::string submit_url(std::string_view board, std::optional<int> game);
 
-// The recording of a run as far as `stop_tick`: every line up to it (comments, the header, the
-// seed, the events at or before it), the run's own stop line left out, then "stop STOP_TICK".
+// The recording of a run as far as `stop_tick`: every line up to it (the header, the seed, the
+// events at or before it), the run's own stop line left out, then "stop STOP_TICK". Lines that
+// are only a comment are left out: the recorder's first names the file, and so the player's home.
 std::string recording_up_to(std::string_view recording, uint64_t stop_tick);
+
+// The recording as it is sent from a file: the same, without the lines that are only a comment.
+std::string without_comment_lines(std::string_view recording);
 
 struct BoardReply {
     bool queued = false;  // 202 with an id

@@ -34,7 +34,8 @@ int run_submit(const Options& options) {
         report(error);
         return EXIT_BAD_USAGE;
     }
-    const BoardReply reply = post_recording(options.board_url, recording, options.export_game);
+    const BoardReply reply =
+        post_recording(options.board_url, without_comment_lines(recording), options.export_game);
     if (!reply.queued) {
         report(reply.text);
         return EXIT_OUTPUT_FAILED;

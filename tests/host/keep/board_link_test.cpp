@@ -64,7 +64,6 @@ TEST(BoardLink, TheRecordingIsCutAtTheGamesEnd) {
         "9000 up Left\n"
         "stop 9100\n";
     EXPECT_EQ(host::recording_up_to(run, 250),
-              "# formation --record\n"
               "recording formation 1.0.0 course 0123456789abcdef\n"
               "seed 4660\n"
               "high-score 40 414243  # kept\n"
@@ -73,6 +72,12 @@ TEST(BoardLink, TheRecordingIsCutAtTheGamesEnd) {
               "stop 250\n");
     // A run still under way has no stop line of its own yet; the last line may be cut short.
     EXPECT_EQ(host::recording_up_to("seed 1\n5 down Space", 10), "seed 1\n5 down Space\nstop 10\n");
+}
+
+TEST(BoardLink, CommentLinesAreNotSent) {
+    EXPECT_EQ(host::without_comment_lines("# /home/ann/x.formation\nseed 1\n  # note\n5 down Space "
+                                          "# kept\nstop 9"),
+              "seed 1\n5 down Space # kept\nstop 9");
 }
 
 TEST(BoardLink, TheAnswerInWords) {
