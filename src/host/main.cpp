@@ -7,6 +7,7 @@
 #include "host/keep/settings.hpp"
 #include "host/options.hpp"
 #include "host/run/runner.hpp"
+#include "host/run/submit.hpp"
 #include "host/run/verify.hpp"
 #ifdef FORMATION_VIDEO
 #include "host/video/export.hpp"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
         host::report(error);
         return host::EXIT_OUTPUT_FAILED;
     }
+    // Sent only to the board the command line names, and only the file it names.
+    if (!options.submit_path.empty()) return host::run_submit(options);
     if (options.hall_of_fame) {
         std::optional<std::string> scores =
             options.scores_path.empty() ? host::default_scores_path(host::process_environment())

@@ -27,6 +27,7 @@ Runs:
             [--scale N] [--scaling MODE] [--force] [--export-progress]
                                                        a recording as a video with its sound
   formation --hall-of-fame [--json] [--scores FILE]    print the players' best games
+  formation --submit FILE --board URL [--game N]       send a recording to a score board
   formation --sprite-sheet FILE.png                    draw every sprite frame into a PNG
   formation --write-config FILE                        write the default settings file
   formation --version                                  print the version
@@ -148,6 +149,11 @@ Settings and saved scores:
   --headless run keeps scores only with --scores, and writes no date.
   --hall-of-fame  prints the hall of fame of the usual file or of --scores FILE; --json prints
                   it as one JSON document.
+  --submit FILE --board URL [--game N]  POSTs the recording to the score board (formation-board)
+                  at URL, game N of it (the board's choice without), and prints its answer: the
+                  id it was queued as (status 0), or why not (1). URL is https://HOST[:PORT];
+                  plain http only to 127.0.0.1 or localhost; no user or password in it. In the
+                  window, [board] url in the settings offers F8 after a game a player played.
   The window remembers how it was left (the volume after F9 and F10, its size, full screen) in
   $XDG_STATE_HOME/formation/state.toml (else ~/.local/state/formation/state.toml), written when
   it closes; that wins over the settings file, the command line over both.
@@ -155,7 +161,8 @@ Settings and saved scores:
 Window keys: arrows move, Space fires, Esc ends a game, Q sound off and on, Scroll Lock pauses
 (Pause does the same, for keyboards without Scroll Lock). F1 shows the keys over the picture and
 stops the emulated PC until F1 or any key closes it; F2 shows the hall of fame the same way;
-F9 and F10 turn the volume down and up by 10; F11 or Alt+Enter toggle full screen; F12
+F8 sends the last game played to the score board that [board] url names; F9 and F10 turn the
+volume down and up by 10; F11 or Alt+Enter toggle full screen; F12
 saves the screen as shown (formation-NNN.png, 4:3, at least 1280 x 960) and exact
 (formation-NNN-320x200.png) into $XDG_DATA_HOME/formation/screenshots, or ~/.local/share/...
 without it, or --screenshot-folder; these keys never reach the game's PC.
@@ -231,6 +238,8 @@ Given given_options(const std::string& seed, const std::string& ticks, const std
         {"--from", !o.export_from.empty()},
         {"--to", !o.export_to.empty()},
         {"--export-progress", o.export_progress},
+        {"--submit", !o.submit_path.empty()},
+        {"--board", !o.board_url.empty()},
     };
     Given given;
     for (const auto& [name, is_given] : all)
@@ -260,7 +269,20 @@ std::vector<const char*> with(std::initializer_list<std::vector<const char*>> pa
     return all;
 }
 
+// Sending a game to a score board runs nothing else.
+const char* const SUBMIT_SAYS =
+    "--submit FILE and --board URL go together, with only --game beside them";
+const std::vector<const char*> SUBMIT_REFUSES =
+    with({{"--headless", "--seed", "--ticks"},
+          WINDOW_OPTIONS,
+          RUN_OUTPUTS,
+          {"--sprite-sheet", "--verify", "--replay", "--scores", "--no-scores", "--export-video",
+           "--from", "--to", "--export-progress", "--hall-of-fame", "--json", "--force",
+           "--write-config"}});
+
 const ModeRule MODE_RULES[] = {
+    {"--submit", SUBMIT_REFUSES, SUBMIT_SAYS},
+    {"--board", SUBMIT_REFUSES, SUBMIT_SAYS},
     {"--headless", WINDOW_OPTIONS, "% is a window option; a --headless run has no window"},
     // --scale and --scaling size the video as they size a window.
     {"--export-video",
@@ -306,9 +328,12 @@ struct NeedRule {
     const char* says;
 };
 const NeedRule NEED_RULES[] = {
-    {{"--game", "--from", "--to", "--export-progress"},
+    {{"--submit"}, {"--board"}, SUBMIT_SAYS},
+    {{"--board"}, {"--submit"}, SUBMIT_SAYS},
+    {{"--from", "--to", "--export-progress"},
      {"--export-video"},
      "--game, --from, --to and --export-progress go with --export-video"},
+    {{"--game"}, {"--export-video", "--submit"}, "--game goes with --export-video or --submit"},
     {{"--json"}, {"--verify", "--hall-of-fame"}, "--json goes with --verify or --hall-of-fame"},
 };
 
@@ -335,6 +360,10 @@ std::optional<Options> validate(const std::string& seed, const std::string& tick
     error =
         broken_rule(given_options(seed, ticks, scale, scaling, no_focus_pause, volume, options));
     if (!error.empty()) return std::nullopt;
+    if (!options.submit_path.empty() && options.export_game && *options.export_game < 1) {
+        error = "--game: games count from 1";
+        return std::nullopt;
+    }
     if (!volume.empty()) {
         std::optional<uint64_t> value = parse_unsigned(volume, 100);
         if (!value) {
@@ -431,7 +460,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                    "a recording as a video file; OUT's extension picks mp4, webm or mkv")
         ->expected(2)
         ->type_name("FILE OUT");
-    app.add_option("--game", options.export_game, "with --export-video: only game N")
+    app.add_option("--game", options.export_game,
+                   "with --export-video: only game N; with --submit: the game to send")
         ->type_name("N");
     app.add_option("--from", options.export_from, "with --export-video: from this tick or time")
         ->type_name("T");
@@ -471,6 +501,12 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv) {
                  "window: do not record this run into the recordings folder");
     app.add_flag("--hall-of-fame", options.hall_of_fame,
                  "print the players' ten best games of each level and exit");
+    app.add_option("--submit", options.submit_path,
+                   "send this recording to the score board --board names, print its answer")
+        ->type_name("FILE");
+    app.add_option("--board", options.board_url,
+                   "with --submit: the board, https://HOST[:PORT] (http to 127.0.0.1 only)")
+        ->type_name("URL");
     // What the file manager passes when a recording is opened: formation FILE is --replay FILE.
     std::string opened;
     app.add_option("file", opened, "a recording to watch in the window, as --replay FILE")
@@ -541,6 +577,7 @@ void apply_settings(const Settings& settings, Options& options) {
     options.pad_bindings = settings.gamepad;
     options.recordings_kept = settings.recordings;
     options.monitor = settings.monitor;
+    options.board_url = settings.board_url;
 }
 
 }  // namespace host

@@ -44,6 +44,8 @@ struct Options {
     std::string scores_path;        // --scores: the scores file instead of the XDG one
     bool no_scores = false;         // --no-scores: the window keeps no high score
     bool hall_of_fame = false;      // --hall-of-fame: print the kept games and exit
+    std::string submit_path;        // --submit: send this recording to the --board and exit
+    std::string board_url;          // --board, else the settings' [board] url (the window's)
     bool no_record = false;         // --no-record: the window records this run nowhere
     int recordings_kept = DEFAULT_RECORDINGS_KEPT;  // [keep] recordings
     std::string monitor = "ask";                    // [game] monitor: "colour", "mono", "ask"

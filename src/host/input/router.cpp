@@ -20,6 +20,7 @@ constexpr int USAGE_PERIOD = 55;
 constexpr int USAGE_F1 = 58;
 constexpr int USAGE_F2 = 59;
 constexpr int USAGE_F3 = 60;
+constexpr int USAGE_F8 = 65;
 constexpr int USAGE_F9 = 66;
 constexpr int USAGE_F10 = 67;
 constexpr int USAGE_F11 = 68;
@@ -200,6 +201,9 @@ bool InputRouter::host_key(int usage, bool alt) {
             // A watched recording has no game just played of its own.
             if (setup_.replay) return false;
             sink_.hall(HallCommand::watch_last, 0);
+            return true;
+        case USAGE_F8:
+            sink_.host(HostCommand::submit_game);
             return true;
         case USAGE_F9:
             sink_.host(HostCommand::volume_down);

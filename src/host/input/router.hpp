@@ -29,6 +29,7 @@ enum class HostCommand : uint8_t {
     hold_changed,       // the router's hold() changed: a host pause began or ended
     picker_changed,     // the entry's letter picker came, went or moved: show picker()
     level_changed,      // a controller chose a level, or typed it: show chosen_level()
+    submit_game,        // F8: send the last game played to the score board
 };
 
 // The keys of a watched recording (the window's and the page's alike).

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/input/key_names.hpp"
+#include "host/keep/board_link.hpp"
 #include "host/keep/file_access.hpp"
 #include "host/keep/text_shape.hpp"
 
@@ -133,6 +134,8 @@ constexpr std::array<HostKeyName, 105> HOST_KEY_NAMES{{
 
 const char* kept_key_use(int usage) {
     switch (usage) {
+        case 65:  // F8
+            return "send a game to the score board";
         case USAGE_F9:
             return "volume down";
         case USAGE_F10:
@@ -279,6 +282,26 @@ void read_keep(Checker& check, const toml::table& table, Settings& settings) {
     }
 }
 
+void read_board(Checker& check, const toml::table& table, Settings& settings) {
+    for (auto&& [key, node] : table) {
+        const std::string what = setting_name("board", key.str());
+        if (key == "url") {
+            std::string url;
+            read_string(check, node, what, url);
+            if (check.failed()) return;
+            std::string why;
+            if (!url.empty() && !check_board_url(url, why)) {
+                check.fail(node.source(), what + ": " + why);
+                return;
+            }
+            settings.board_url = url;
+        } else {
+            check.fail(key.source(), "unknown setting " + what + " (the board has url)");
+        }
+        if (check.failed()) return;
+    }
+}
+
 void read_keys(Checker& check, const toml::table& table, Settings& settings) {
     for (auto&& [key, node] : table) {
         const std::string host_name(key.str());
@@ -390,11 +413,11 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
     for (auto&& [key, node] : document) {
         const toml::table* table = node.as_table();
         const bool known = key == "window" || key == "sound" || key == "keys" || key == "gamepad" ||
-                           key == "keep" || key == "game";
+                           key == "keep" || key == "game" || key == "board";
         if (!known) {
             check.fail(key.source(), "unknown section \"" + std::string(key.str()) +
                                          "\" (the sections are [window], [sound], [keys], "
-                                         "[gamepad], [game] and [keep])");
+                                         "[gamepad], [game], [keep] and [board])");
         } else if (table == nullptr) {
             std::string message = "\"";
             message.append(key.str())
@@ -412,6 +435,8 @@ std::optional<Settings> parse_settings(std::string_view text, const std::string&
             read_keep(check, *table, settings);
         } else if (key == "game") {
             read_game(check, *table, settings);
+        } else if (key == "board") {
+            read_board(check, *table, settings);
         } else {
             read_keys(check, *table, settings);
         }
@@ -479,6 +504,12 @@ monitor = "ask"
 # How many of the window's last runs stay recorded in $XDG_DATA_HOME/formation/recordings (a run
 # that holds a hall-of-fame game stays as well); 0 records none. --no-record skips one run.
 recordings = 50
+
+[board]
+# A score board (formation-board) to offer your finished games to: "https://HOST[:PORT]", or
+# plain http to 127.0.0.1 or localhost only; "" for none. Nothing is ever sent without it, and
+# only when you press F8 after a game you played: its recording, with the initials you typed.
+url = ""
 )";
     return text;
 }

@@ -34,6 +34,8 @@ struct Settings {
     std::string monitor = "ask";
     // [keep]: how many of the window's last runs stay recorded (0: none)
     int recordings = DEFAULT_RECORDINGS_KEPT;
+    // [board]: the score board a finished game may be sent to; "" for none
+    std::string board_url;
 };
 
 // A bad file (syntax, an unknown section or setting, a value out of range or of the wrong type,

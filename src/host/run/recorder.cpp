@@ -16,6 +16,7 @@ bool InputRecorder::open(const std::string& path, uint16_t seed, std::string& er
     failed_ = false;
     in_memory_ = false;
     held_.reset();
+    text_.clear();
     if (!file_.open(path, error)) {
         error.insert(std::string_view("cannot write ").size(), "the recording ");
         return false;
@@ -37,7 +38,7 @@ void InputRecorder::open_in_memory(uint16_t seed) {
     failed_ = false;
     held_.reset();
     in_memory_ = true;
-    memory_ =
+    text_ =
         "# formation --record: watch with formation --replay FILE, check with formation "
         "--verify FILE\n";
     write("recording formation " + std::string(PROGRAM_VERSION) + " course " +
@@ -46,7 +47,7 @@ void InputRecorder::open_in_memory(uint16_t seed) {
 }
 
 std::string InputRecorder::text_until(uint64_t last_tick) const {
-    return memory_ + "stop " + std::to_string(last_tick) + "\n";
+    return text_ + "stop " + std::to_string(last_tick) + "\n";
 }
 
 void InputRecorder::note_high_score(const KeptScore& score) {
@@ -66,11 +67,10 @@ void InputRecorder::note_high_score(const KeptScore& score) {
 }
 
 void InputRecorder::write(const std::string& line) {
-    if (in_memory_) {
-        memory_ += line;
-        return;
-    }
-    if (!file_.is_open() || failed_) return;
+    if (!in_memory_ && (!file_.is_open() || failed_)) return;
+    // Kept in memory in either form: the page's links and the window's board take it from there.
+    text_ += line;
+    if (in_memory_) return;
     file_.write(line);
     if (!file_.flush()) {
         failed_ = true;
@@ -98,7 +98,7 @@ void InputRecorder::release_all(uint64_t tick) {
 
 bool InputRecorder::close(uint64_t last_tick, std::string& error) {
     if (in_memory_) {
-        memory_ += "stop " + std::to_string(last_tick) + "\n";
+        text_ += "stop " + std::to_string(last_tick) + "\n";
         in_memory_ = false;
         return true;
     }

@@ -28,6 +28,9 @@ class InputRecorder {
     void open_in_memory(uint16_t seed);
     bool is_open() const { return file_.is_open() || in_memory_; }
     std::string text_until(uint64_t last_tick) const;
+    // Everything written so far, as in the file: the window sends a game from it to a score
+    // board. A recording is small (an hour of play is well under a megabyte).
+    const std::string& text() const { return text_; }
     // Right after open: the high score the run starts from, kept from an earlier run, so that
     // the replay starts from it too.
     void note_high_score(const KeptScore& score);
@@ -52,8 +55,8 @@ class InputRecorder {
     std::string path_;
     bool failed_ = false;
     bool in_memory_ = false;
-    std::string memory_;
     std::bitset<256> held_;
+    std::string text_;
 };
 
 }  // namespace host

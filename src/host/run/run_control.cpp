@@ -8,6 +8,7 @@ void RunControl::at_tick(uint64_t tick) {
     tick_ = tick;
     clock_.boundary(tick, pc::now_cycles());
     if (keeper_) keeper_(tick);
+    if (watcher_) watcher_(tick);
     if (last_tick_ && tick >= *last_tick_) throw pc::MachineHalt{};
     script_.deliver_due(tick, [this](const KeyEvent& e) {
         if (e.press) {

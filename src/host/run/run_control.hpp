@@ -58,6 +58,9 @@ class RunControl {
         keeper_ = [keeper](uint64_t tick) { keeper->at_tick(tick); };
     }
 
+    // Another watcher of every boundary, after the scores file's (the window's score board offer).
+    void watch_ticks_with(std::function<void(uint64_t)> watch) { watcher_ = std::move(watch); }
+
   private:
     ScriptPlayer script_;
     std::optional<uint64_t> last_tick_;
@@ -65,6 +68,7 @@ class RunControl {
     uint64_t tick_ = 0;
     InputRecorder* recorder_ = nullptr;
     std::function<void(uint64_t)> keeper_;
+    std::function<void(uint64_t)> watcher_;
 };
 
 }  // namespace host

@@ -29,6 +29,7 @@
 #include "host/picture/screen_watcher.hpp"
 #include "host/picture/screenshot.hpp"
 #include "host/picture/sharp_scaler.hpp"
+#include "host/run/board_offer.hpp"
 #include "host/run/boot.hpp"
 #include "host/run/pacer.hpp"
 #include "host/run/quick_start.hpp"
@@ -103,6 +104,7 @@ class WindowHost : public pc::HostPort, private InputSink {
         said_later_.push_back(std::move(message));
     }
     void show_hall_of(std::string scores_path) { hall_path_ = std::move(scores_path); }  // F2
+    void submit_games_with(std::function<void()> submit) { submit_game_ = std::move(submit); }
 
     // How the player leaves the window: what they changed while playing, and what the state
     // file held before; what they never touched stays out, so the settings file keeps deciding.
@@ -352,6 +354,10 @@ class WindowHost : public pc::HostPort, private InputSink {
                 if (const LetterPicker* picker = router_.picker())
                     view_.osd().say(picker->line(), Pacer::Clock::now());
                 return;
+            case HostCommand::submit_game:
+                if (submit_game_) return submit_game_();
+                report("no score board is set: [board] url in the settings names one");
+                return say("no score board is set: [board] url in the settings names one");
         }
     }
     void replay(ReplayCommand command) override {
@@ -753,6 +759,7 @@ class WindowHost : public pc::HostPort, private InputSink {
     LastPlayedGame last_game_;
     NextRun next_;
     bool leaves_for_live_ = false;
+    std::function<void()> submit_game_;  // F8; empty when no score board is set
     std::mutex said_later_mutex_;
     std::vector<std::string> said_later_;  // messages from other threads, not shown yet
     std::string notice_;
@@ -909,6 +916,16 @@ int run_in_window(const Options& options, PlannedRun& run, WindowSession& sessio
             !options.scores_path.empty() ? std::optional<std::string>(options.scores_path)
                                          : default_scores_path(process_environment());
         if (path) window.show_hall_of(*path);
+    }
+    // The score board, only where the settings name one, and never for a watched run.
+    std::optional<BoardOffer> board;
+    if (!replay && !options.board_url.empty()) {
+        board.emplace(options.board_url, outputs.recorder(), [&window](const std::string& message) {
+            report(message);
+            window.say_later(message);  // from the sender's thread too
+        });
+        control.watch_ticks_with([&board](uint64_t tick) { board->at_tick(tick); });
+        window.submit_games_with([&board] { board->submit(); });
     }
     try {
         if (replay) {

@@ -23,7 +23,7 @@ class TextSink : public host::InputSink {
     void release(pc::PcKey key) override { say("up " + host::pc_key_name(key)); }
     void host(HostCommand command) override {
         static const char* const names[] = {"fullscreen", "screenshot", "volume-", "volume+",
-                                            "hold",       "picker",     "level"};
+                                            "hold",       "picker",     "level",   "submit"};
         say(std::string("host ") + names[static_cast<int>(command)]);
     }
     void replay(ReplayCommand command) override {

@@ -55,6 +55,9 @@ monitor = "mono"
 
 [keep]
 recordings = 0
+
+[board]
+url = "https://board.example.org:8443"
 )",
                    error);
     ASSERT_TRUE(s) << error;
@@ -66,6 +69,7 @@ recordings = 0
     EXPECT_EQ(s->volume, 0);
     EXPECT_EQ(s->monitor, "mono");
     EXPECT_EQ(s->recordings, 0);
+    EXPECT_EQ(s->board_url, "https://board.example.org:8443");
     ASSERT_EQ(s->bindings.size(), 3u);
     EXPECT_EQ(code(host::bound_pc_key(s->bindings, 26)), code({0x48, true}));    // W
     EXPECT_EQ(code(host::bound_pc_key(s->bindings, 224)), code({0x39, false}));  // left Ctrl
@@ -165,6 +169,13 @@ TEST(Settings, EveryKindOfFaultNamesTheFileAndItsLine) {
         {"[game]\nlevel = 3\n", "f.toml:2: unknown setting [game] level"},
         {"[keep]\nrecordings = -1\n", "f.toml:2: [keep] recordings is -1, not from 0 to 100000"},
         {"[keep]\nscores = 1\n", "f.toml:2: unknown setting [keep] scores"},
+        {"[board]\nurl = \"http://board.example.org\"\n",
+         "f.toml:2: [board] url: the board URL \"http://board.example.org\" is plain http to "
+         "another machine; only https is sent over a network"},
+        {"[board]\nurl = \"https://me:pw@b.example\"\n", "f.toml:2: [board] url: the board URL"},
+        {"[board]\nurl = 1\n", "f.toml:2: [board] url must be a string"},
+        {"[board]\nkey = \"x\"\n", "f.toml:2: unknown setting [board] key"},
+        {"[keys]\nF8 = \"Up\"\n", "f.toml:2: [keys] F8 is the window's own key"},
     };
     for (const Case& c : cases) {
         std::string error;
