@@ -137,7 +137,8 @@ def game_environment(folder):
     """The window's settings and scores in folders of the test's own, never the user's."""
     env = dict(os.environ, SDL_AUDIODRIVER="dummy",
                XDG_CONFIG_HOME=os.path.join(folder, "config"),
-               XDG_DATA_HOME=os.path.join(folder, "data"))
+               XDG_DATA_HOME=os.path.join(folder, "data"),
+               XDG_STATE_HOME=os.path.join(folder, "state"))
     return env
 
 

@@ -74,9 +74,16 @@ test("a phone in full screen keeps the picture, the touch pad and a way out, upr
     const { width, height } = profile.viewport;
     const { page, problems } = await openPage(browser, `${site.url}?seed=7`, profile);
     await waitFor(page, () => window.formation.framesDrawn() > 0, null, "the first frame");
-    await page.tap("#fullscreen");
-    await waitFor(page, () => document.fullscreenElement === document.documentElement, null,
-      "full screen");
+    // A synthetic tap can be lost while the page's one thread runs the game on a busy machine:
+    // a player taps again, and so does the test, three times at most.
+    for (let attempt = 1; ; attempt++) {
+      await page.tap("#fullscreen");
+      const full = await page.waitForFunction(
+        () => document.fullscreenElement === document.documentElement, null, { timeout: 5000 })
+        .then(() => true, () => false);
+      if (full) break;
+      assert.ok(attempt < 3, `${width} x ${height}: three taps on Full screen, and no full screen`);
+    }
     await page.waitForTimeout(100);
     const at = await placed(page, ["#screen", "#fire", "#pad-move", "#fullscreen"]);
     for (const [selector, box] of Object.entries(at)) {

@@ -17,14 +17,17 @@ bool WindowPicture::open(std::string& error, std::optional<Size> left) {
     scaler_.mode = options_.scaling;
     const Rect usable = usable_area(0);
     WindowPlace place = window_place(options_.scale, usable, Frame{});
-    // The size the player left the window at wins over the default one; kept inside the display,
-    // it is neither fitted again nor said not to fit.
+    // The size the player left the window at wins over the default one. Kept inside the display
+    // with room for a usual frame, it is neither fitted again nor said not to fit.
     if (left && options_.scale == 0) {
-        if (usable.width > 0 && usable.height > 0) {
-            left->width = std::min(left->width, usable.width);
-            left->height = std::min(left->height, usable.height);
-            place.inside.x = usable.x + (usable.width - left->width) / 2;
-            place.inside.y = usable.y + (usable.height - left->height) / 2;
+        constexpr int FRAME_TOP = 48, FRAME_SIDE = 8;
+        const int room_width = usable.width - 2 * FRAME_SIDE;
+        const int room_height = usable.height - FRAME_TOP - FRAME_SIDE;
+        if (room_width > 0 && room_height > 0) {
+            left->width = std::min(left->width, room_width);
+            left->height = std::min(left->height, room_height);
+            place.inside.x = usable.x + FRAME_SIDE + (room_width - left->width) / 2;
+            place.inside.y = usable.y + FRAME_TOP + (room_height - left->height) / 2;
         }
         place.inside.width = left->width;
         place.inside.height = left->height;
@@ -39,7 +42,6 @@ bool WindowPicture::open(std::string& error, std::optional<Size> left) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    opened_size_ = {place.inside.width, place.inside.height};
     // The high-score entry types initials from the system's text input (SDL_TEXTINPUT), which
     // SDL starts by itself on most desktops only.
     SDL_StartTextInput();
@@ -47,6 +49,9 @@ bool WindowPicture::open(std::string& error, std::optional<Size> left) {
     const WindowPlace placed =
         options_.fullscreen || left ? place : fit_with_frame(window_, options_.scale, place);
     scale_ = placed.scale;
+    // The size the window opened at, once fitted to its frame: only a size the player gives it
+    // afterwards is theirs to keep in the state file.
+    opened_size_ = options_.fullscreen ? Size{place.inside.width, place.inside.height} : size();
     if (const std::string m = left ? "" : not_fitting_message(options_.scale, placed, usable);
         !m.empty())
         say(m);
