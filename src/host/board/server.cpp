@@ -1,5 +1,8 @@
 #include "host/board/server.hpp"
 
+// The library's queue of connections not yet taken is 5 long by default: a burst of players
+// submitting at once (or a slow machine) would have the kernel turn the rest away.
+#define CPPHTTPLIB_LISTEN_BACKLOG 512
 #include <httplib.h>
 
 #include <cstdio>
