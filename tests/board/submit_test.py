@@ -164,9 +164,15 @@ class WindowSubmitTest(SubmitTest):
             os.makedirs(os.path.join(home, sub), exist_ok=True)
         with open(os.path.join(home, "config", "formation", "formation.toml"), "w") as f:
             f.write(settings)
+        # Under the sanitizers, the system's D-Bus library (which SDL loads) keeps a buffer to the
+        # end: a leak of the system's, not ours.
+        suppressions = os.path.join(home, "lsan.supp")
+        with open(suppressions, "w") as f:
+            f.write("leak:libdbus-1.so\n")
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, "config"),
                    XDG_DATA_HOME=os.path.join(home, "data"),
-                   XDG_STATE_HOME=os.path.join(home, "state"), SDL_AUDIODRIVER="dummy")
+                   XDG_STATE_HOME=os.path.join(home, "state"), SDL_AUDIODRIVER="dummy",
+                   LSAN_OPTIONS="suppressions=" + suppressions)
         said = open(os.path.join(home, "said.txt"), "w+")
         # The game's entry is over by tick 10,000 (about 10 s); the run goes on long enough
         # after it for F8 and the answer, then ends by itself.
